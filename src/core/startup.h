@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string_view>
+
+#include "services/host.h"
+
+namespace core {
+
+class System;
+
+// One whole life of the environment on a host: start-up, prompt, shutdown,
+// again on reboot, the crash screen on an unhandled error. Returns the exit
+// status of the program.
+[[nodiscard]] int RunHalvo(services::Host& host);
+
+// The start-up of one run, from the identity to the end of the prompt.
+void RunSystem(System& sys);
+
+// The clean-up that ends every run; each step goes on after a failure.
+void ShutdownSystem(System& sys);
+
+// Appends a line to the host file debug.txt; "KillDebug" removes the file.
+void WriteDebugLog(System& sys, std::string_view text);
+
+}  // namespace core

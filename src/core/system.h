@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "compiler/command_table.h"
+#include "core/identity.h"
+#include "execute/process_table.h"
+#include "services/display_state.h"
+#include "services/host.h"
+#include "services/random.h"
+#include "wrapper/xmem.h"
+
+namespace core {
+
+// The values several subsystems share for the whole run.
+struct SharedState {
+  std::int32_t CurDir = 0;
+  std::int32_t CurDrive = 0;
+  std::uint8_t CurUser = 0;
+  std::uint8_t NewAccess = 0;
+  std::uint8_t NewFlags = 0;
+  std::int16_t nThreads = 0;
+  std::int32_t CPS = 0;
+  std::int16_t Reboot = 0;
+  std::int16_t PMode = 0;
+  std::int16_t BuildNumber = -1;
+  std::string ActivityMarker;
+  std::string ErrorContext;
+  std::int16_t BootProgress = 0;
+  std::int16_t KeyCode = 0;
+  std::int16_t LastKeyCode = 0;
+  std::string EditArrayName = std::string(8, '\0');
+  // "1"/"0" result of the host-file existence test.
+  char probe_flag = '\0';
+};
+
+// The system's settings: values the original built in, kept in one place.
+struct Settings {
+  // Shown on the two fatal boot screens.
+  std::string maintainers_contact = "halvo-maintainers@users.invalid";
+};
+
+// All of one run's state, built fresh for every start so that a reboot and a
+// test begin from the start values.
+class System {
+ public:
+  explicit System(services::Host& host, Settings settings = {});
+  ~System();
+  System(const System&) = delete;
+  System& operator=(const System&) = delete;
+
+  services::Host& host;
+  Settings settings;
+  SystemIdentity identity;
+  SharedState state;
+  services::DisplayState display;
+  execute::ProcessTable processes{};
+  compiler::CommandTable commands{};
+  wrapper::XMemStore xmem;
+  services::Random rnd;
+
+  // Shortcuts to the host surface.
+  services::Screen& screen() { return host.screen; }
+  services::HostFiles& files() { return host.files; }
+  services::Keyboard& keyboard() { return host.keyboard; }
+  services::Clock& clock() { return host.clock; }
+};
+
+}  // namespace core

@@ -1,0 +1,110 @@
+#include "frontend/scripted/scripted_frontend.h"
+
+#include <cstdlib>
+#include <system_error>
+
+#include "core/startup.h"
+
+namespace scripted {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+std::string TrimRight(std::string text) {
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
+  return text;
+}
+
+std::filesystem::path MakeTempFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "halvo-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+  return pattern;
+}
+
+}  // namespace
+
+ScriptedFrontend::ScriptedFrontend(services::WallTime start) : now_(start) {}
+
+void ScriptedFrontend::Type(std::string_view text) {
+  for (const char c : text) keys_.emplace_back(1, c);
+}
+
+void ScriptedFrontend::TypeLine(std::string_view line) {
+  Type(line);
+  keys_.push_back(keys::kEnter);
+}
+
+void ScriptedFrontend::Key(std::string key) { keys_.push_back(std::move(key)); }
+
+void ScriptedFrontend::Attach(services::Screen& screen) {
+  screen_ = &screen;
+  screen.set_scroll_hook([this](std::string_view row) { transcript_.push_back(TrimRight(std::string(row))); });
+}
+
+std::string ScriptedFrontend::PollKey() {
+  if (keys_.empty()) {
+    Sleep(poll_tick_);
+    return {};
+  }
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+std::string ScriptedFrontend::WaitKey() {
+  if (keys_.empty()) throw ScriptExhausted(screen_ ? ScreenText(*screen_) : std::string("(no screen)"));
+  std::string key = std::move(keys_.front());
+  keys_.pop_front();
+  return key;
+}
+
+void ScriptedFrontend::Present(const services::Screen&, bool) { ++presents_; }
+
+void ScriptedFrontend::Sleep(double seconds) {
+  if (seconds <= 0) return;
+  slept_ += seconds;
+  now_.seconds += seconds;
+  while (now_.seconds >= kSecondsPerDay) {
+    now_.seconds -= kSecondsPerDay;
+    ++now_.day;  // the virtual calendar is simple: days only grow
+  }
+}
+
+bool ScriptedFrontend::Exec(const std::string& host_path) { throw ExecRequested{host_path}; }
+
+std::string ScriptedFrontend::ScreenText(const services::Screen& screen) {
+  std::string text;
+  for (int row = 1; row <= screen.rows(); ++row) {
+    text += TrimRight(screen.RowText(row));
+    text += '\n';
+  }
+  return text;
+}
+
+std::string ScriptedFrontend::AllText(const services::Screen& screen) const {
+  std::string text;
+  for (const auto& line : transcript_) text += line + '\n';
+  return text + ScreenText(screen);
+}
+
+// ---------------------------------------------------------------------------
+
+Session::Session(services::Machine machine)
+    : root(MakeTempFolder()), host(frontend, root, machine) {
+  frontend.Attach(host.screen);
+}
+
+Session::~Session() {
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+
+int Session::Run() { return core::RunHalvo(host); }
+
+bool Session::HostExists(const std::string& relative) const {
+  std::error_code ec;
+  return std::filesystem::exists(root / relative, ec);
+}
+
+}  // namespace scripted

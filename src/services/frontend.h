@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+namespace services {
+
+class Screen;
+
+// A wall-clock reading in local time.
+struct WallTime {
+  int year = 2000;
+  int month = 1;  // 1-12
+  int day = 1;    // 1-31
+  double seconds = 0;  // seconds since midnight, with fractions
+};
+
+// The outside parts of the host surface that differ between the terminal and
+// the scripted front end: where keys come from, where the screen goes, what
+// time it is and how a program is replaced. Everything else of the host
+// surface is shared code on top of this.
+class Frontend {
+ public:
+  virtual ~Frontend() = default;
+
+  // A key without waiting: "" for none, one character, or byte 0 followed by
+  // the scan code for an extended key.
+  virtual std::string PollKey() = 0;
+  // Waits for one key. The screen has been presented before this is called.
+  virtual std::string WaitKey() = 0;
+
+  // Shows the screen. With force false a front end may skip the frame to keep
+  // within its frame-rate bound; force true is used before every wait.
+  virtual void Present(const Screen& screen, bool force) = 0;
+
+  virtual WallTime Now() = 0;
+  // Sleeps for the given seconds (the scripted front end moves its virtual
+  // clock instead).
+  virtual void Sleep(double seconds) = 0;
+
+  // Replaces the running program by the host executable at host_path. The
+  // terminal front end restores the terminal first and does not return on
+  // success; on failure it returns false.
+  virtual bool Exec(const std::string& host_path) = 0;
+};
+
+}  // namespace services

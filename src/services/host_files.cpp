@@ -1,0 +1,362 @@
+#include "services/host_files.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace services {
+
+namespace fs = std::filesystem;
+
+struct HostFile::State {
+  std::FILE* file = nullptr;
+  OpenMode mode = OpenMode::kInput;
+  const HostFiles* owner = nullptr;
+  // C streams need a seek between a read and a write on the same file.
+  enum class Last { kNone, kRead, kWrite } last = Last::kNone;
+
+  void Switch(Last next) {
+    if (last != next && last != Last::kNone) std::fseek(file, 0, SEEK_CUR);
+    last = next;
+  }
+
+  ~State() {
+    if (file) std::fclose(file);
+  }
+};
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperText(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), Upper);
+  return out;
+}
+
+// A host path is valid when it is not empty, holds no NUL and never climbs
+// out of the installation folder.
+bool ValidRelative(std::string_view path) {
+  if (path.empty() || path.find('\0') != std::string_view::npos) return false;
+  if (path.front() == '/') return false;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    if (path.substr(start, end - start) == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+int ErrorFromErrno(int error, bool parent_exists, bool for_reading) {
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      if (!parent_exists) return err::kPathNotFound;
+      return for_reading ? err::kFileNotFound : err::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ENOTEMPTY:
+    case EBUSY:
+      return err::kPathFileAccessError;
+    case ENAMETOOLONG:
+    case EINVAL:
+      return err::kBadFileName;
+    case ENOSPC:
+      return err::kDiskFull;
+    default:
+      return err::kDeviceIoError;
+  }
+}
+
+bool MatchPart(std::string_view text, std::string_view mask) {
+  std::size_t i = 0;
+  for (std::size_t m = 0; m < mask.size(); ++m) {
+    const char c = mask[m];
+    if (c == '*') return true;
+    if (c == '?') {
+      if (i < text.size()) ++i;
+      continue;
+    }
+    if (i >= text.size() || Upper(text[i]) != Upper(c)) return false;
+    ++i;
+  }
+  return i == text.size();
+}
+
+void SplitExtension(std::string_view name, std::string_view& base, std::string_view& ext,
+                    bool& has_dot) {
+  const std::size_t dot = name.rfind('.');
+  has_dot = dot != std::string_view::npos;
+  base = has_dot ? name.substr(0, dot) : name;
+  ext = has_dot ? name.substr(dot + 1) : std::string_view{};
+}
+
+}  // namespace
+
+bool MatchesDosMask(std::string_view name, std::string_view mask) {
+  std::string_view name_base, name_ext, mask_base, mask_ext;
+  bool name_dot = false, mask_dot = false;
+  SplitExtension(name, name_base, name_ext, name_dot);
+  SplitExtension(mask, mask_base, mask_ext, mask_dot);
+  // A mask without an extension part matches the whole name ("*" is every file).
+  if (!mask_dot) return MatchPart(name, mask);
+  return MatchPart(name_base, mask_base) && MatchPart(name_ext, mask_ext);
+}
+
+// ---------------------------------------------------------------------------
+// HostFile
+
+HostFile::HostFile(HostFile&& other) noexcept : state_(std::move(other.state_)) {}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    Close();
+    state_ = std::move(other.state_);
+  }
+  return *this;
+}
+
+HostFile::~HostFile() { Close(); }
+
+bool HostFile::is_open() const { return state_ != nullptr && state_->file != nullptr; }
+
+std::string HostFile::Read(std::size_t count) {
+  std::string out;
+  if (!is_open() || count == 0) return out;
+  out.resize(count);
+  state_->Switch(State::Last::kRead);
+  const std::size_t got = std::fread(out.data(), 1, count, state_->file);
+  out.resize(got);
+  return out;
+}
+
+std::string HostFile::ReadLine() {
+  std::string out;
+  if (!is_open()) return out;
+  std::FILE* f = state_->file;
+  state_->Switch(State::Last::kRead);
+  int c = std::fgetc(f);
+  // Reading past the end gives an empty line; callers test AtEnd first.
+  while (c != EOF) {
+    if (c == '\n') break;
+    if (c == '\r') {
+      const int next = std::fgetc(f);
+      if (next != '\n' && next != EOF) std::ungetc(next, f);
+      break;
+    }
+    out.push_back(static_cast<char>(c));
+    c = std::fgetc(f);
+  }
+  return out;
+}
+
+void HostFile::Write(std::string_view bytes) {
+  if (!is_open() || bytes.empty()) return;
+  if (state_->mode == OpenMode::kInput) {
+    state_->owner->Fail(err::kBadFileMode);
+    return;
+  }
+  state_->Switch(State::Last::kWrite);
+  if (std::fwrite(bytes.data(), 1, bytes.size(), state_->file) != bytes.size()) {
+    state_->owner->Fail(errno == ENOSPC ? err::kDiskFull : err::kDeviceIoError);
+  }
+}
+
+void HostFile::WriteLine(std::string_view bytes) {
+  Write(bytes);
+  Write("\r\n");
+}
+
+void HostFile::Seek(std::int64_t position) {
+  if (!is_open()) return;
+  if (position < 1) {
+    state_->owner->Fail(err::kBadRecordNumber);
+    return;
+  }
+  std::fseek(state_->file, static_cast<long>(position - 1), SEEK_SET);
+  state_->last = State::Last::kNone;
+}
+
+std::int64_t HostFile::Position() const {
+  if (!is_open()) return 0;
+  return static_cast<std::int64_t>(std::ftell(state_->file)) + 1;
+}
+
+std::int64_t HostFile::Length() const {
+  if (!is_open()) return 0;
+  std::FILE* f = state_->file;
+  const long here = std::ftell(f);
+  std::fseek(f, 0, SEEK_END);
+  const long end = std::ftell(f);
+  std::fseek(f, here, SEEK_SET);
+  state_->last = State::Last::kNone;
+  return end;
+}
+
+bool HostFile::AtEnd() const {
+  if (!is_open()) return true;
+  return Position() > Length();
+}
+
+void HostFile::Close() { state_.reset(); }
+
+// ---------------------------------------------------------------------------
+// HostFiles
+
+HostFiles::HostFiles(fs::path root, ErrorSink sink) : root_(std::move(root)), sink_(std::move(sink)) {}
+
+void HostFiles::Fail(int code) const {
+  if (sink_) sink_(code);
+}
+
+fs::path HostFiles::Resolve(std::string_view path) const { return root_ / UpperText(path); }
+
+HostFile HostFiles::Open(std::string_view path, OpenMode mode) {
+  if (!ValidRelative(path)) {
+    Fail(err::kBadFileName);
+    return {};
+  }
+  const fs::path host = Resolve(path);
+  std::error_code ec;
+  const bool parent_exists = !host.has_parent_path() || fs::is_directory(host.parent_path(), ec);
+  const char* how = "rb";
+  switch (mode) {
+    case OpenMode::kInput: how = "rb"; break;
+    case OpenMode::kOutput: how = "wb"; break;
+    case OpenMode::kAppend: how = "ab"; break;
+    case OpenMode::kBinary: how = fs::exists(host, ec) ? "r+b" : "w+b"; break;
+  }
+  if (fs::is_directory(host, ec)) {
+    Fail(err::kPathFileAccessError);
+    return {};
+  }
+  std::FILE* file = std::fopen(host.c_str(), how);
+  if (!file && mode == OpenMode::kBinary && errno == EACCES) file = std::fopen(host.c_str(), "rb");
+  if (!file) {
+    Fail(ErrorFromErrno(errno, parent_exists, mode == OpenMode::kInput));
+    return {};
+  }
+  auto state = std::make_shared<HostFile::State>();
+  state->file = file;
+  state->mode = mode;
+  state->owner = this;
+  std::erase_if(open_, [](const auto& weak) { return weak.expired(); });
+  open_.push_back(state);
+  return HostFile(std::move(state));
+}
+
+bool HostFiles::CanOpenForReading(std::string_view path) const {
+  if (!ValidRelative(path)) return false;
+  const fs::path host = Resolve(path);
+  std::error_code ec;
+  if (!fs::is_regular_file(host, ec)) return false;
+  std::FILE* file = std::fopen(host.c_str(), "rb");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+void HostFiles::Kill(std::string_view mask) {
+  if (!ValidRelative(mask)) {
+    Fail(err::kBadFileName);
+    return;
+  }
+  const std::size_t slash = mask.rfind('/');
+  const std::string folder = slash == std::string_view::npos ? std::string() : std::string(mask.substr(0, slash));
+  const std::string_view name_mask = slash == std::string_view::npos ? mask : mask.substr(slash + 1);
+  const fs::path dir = folder.empty() ? root_ : Resolve(folder);
+  std::error_code ec;
+  if (!fs::is_directory(dir, ec)) {
+    Fail(err::kPathNotFound);
+    return;
+  }
+  std::vector<fs::path> doomed;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    if (!entry.is_regular_file(ec)) continue;
+    if (MatchesDosMask(entry.path().filename().string(), name_mask)) doomed.push_back(entry.path());
+  }
+  if (doomed.empty()) {
+    Fail(err::kFileNotFound);
+    return;
+  }
+  for (const auto& file : doomed) {
+    if (!fs::remove(file, ec) && ec) {
+      Fail(ErrorFromErrno(ec.value(), true, false));
+      return;
+    }
+  }
+}
+
+void HostFiles::MakeFolder(std::string_view path) {
+  if (!ValidRelative(path)) {
+    Fail(err::kBadFileName);
+    return;
+  }
+  const fs::path host = Resolve(path);
+  std::error_code ec;
+  if (fs::exists(host, ec)) {
+    Fail(err::kPathFileAccessError);
+    return;
+  }
+  if (host.has_parent_path() && !fs::is_directory(host.parent_path(), ec)) {
+    Fail(err::kPathNotFound);
+    return;
+  }
+  if (!fs::create_directory(host, ec) && ec) Fail(ErrorFromErrno(ec.value(), true, false));
+}
+
+void HostFiles::RemoveFolder(std::string_view path) {
+  if (!ValidRelative(path)) {
+    Fail(err::kBadFileName);
+    return;
+  }
+  const fs::path host = Resolve(path);
+  std::error_code ec;
+  if (!fs::is_directory(host, ec)) {
+    Fail(err::kPathNotFound);
+    return;
+  }
+  if (!fs::remove(host, ec) && ec) Fail(ErrorFromErrno(ec.value(), true, false));
+}
+
+void HostFiles::CopyFolder(std::string_view from, std::string_view to) {
+  if (!ValidRelative(from) || !ValidRelative(to)) {
+    Fail(err::kBadFileName);
+    return;
+  }
+  std::error_code ec;
+  const fs::path source = Resolve(from);
+  if (!fs::is_directory(source, ec)) {
+    Fail(err::kPathNotFound);
+    return;
+  }
+  fs::copy(source, Resolve(to), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) Fail(ErrorFromErrno(ec.value(), true, false));
+}
+
+bool HostFiles::FolderExists(std::string_view path) const {
+  if (!ValidRelative(path)) return false;
+  std::error_code ec;
+  return fs::is_directory(Resolve(path), ec);
+}
+
+void HostFiles::CloseAll() {
+  for (auto& weak : open_) {
+    if (auto state = weak.lock()) {
+      if (state->file) {
+        std::fclose(state->file);
+        state->file = nullptr;
+      }
+    }
+  }
+  open_.clear();
+}
+
+}  // namespace services

@@ -1,0 +1,184 @@
+#include "services/screen.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace services {
+
+Screen::Screen() { Cls(); }
+
+void Screen::Touch() {
+  ++generation_;
+  if (change_hook_) change_hook_();
+}
+
+std::uint8_t Screen::attribute() const {
+  const int blink = (foreground_ & 16) ? 0x80 : 0;
+  return static_cast<std::uint8_t>(blink | ((background_ & 7) << 4) | (foreground_ & 15));
+}
+
+void Screen::Print(std::string_view text, bool newline) {
+  for (const char c : text) {
+    const auto byte = static_cast<std::uint8_t>(c);
+    if (byte == 13) {
+      NewLine();
+    } else {
+      PutChar(byte);
+    }
+  }
+  if (newline) NewLine();
+  Touch();
+}
+
+void Screen::PutChar(std::uint8_t ch) {
+  if (pending_wrap_) NewLine();
+  cells_[row_ - 1][column_ - 1] = Cell{ch, attribute()};
+  DrawCellGlyph(row_, column_);
+  if (column_ >= columns_) {
+    pending_wrap_ = true;
+  } else {
+    ++column_;
+  }
+}
+
+void Screen::NewLine() {
+  pending_wrap_ = false;
+  column_ = 1;
+  if (row_ >= rows_) {
+    Scroll();
+  } else {
+    ++row_;
+  }
+}
+
+void Screen::Scroll() {
+  if (scroll_hook_) scroll_hook_(RowText(1));
+  for (int r = 1; r < rows_; ++r) cells_[r - 1] = cells_[r];
+  const Cell blank{' ', static_cast<std::uint8_t>((background_ & 7) << 4 | (foreground_ & 15))};
+  cells_[rows_ - 1].fill(blank);
+  if (vga_.mode() != VideoMode::kText) vga_.ScrollText(rows_, background_ & 7);
+}
+
+void Screen::NextZone() {
+  if (pending_wrap_) NewLine();
+  const int next = ((column_ - 1) / kZoneWidth + 1) * kZoneWidth + 1;
+  if (next + kZoneWidth - 1 > columns_) {
+    NewLine();
+  } else {
+    column_ = next;
+  }
+  Touch();
+}
+
+void Screen::PrintNumber(double value) { Print(BasicNumberText(value)); }
+
+void Screen::PrintFixed(double value, int width) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%*.2f", width, value);
+  std::string text = buffer;
+  if (static_cast<int>(text.size()) > width) text = "%" + text;
+  Print(text);
+}
+
+void Screen::Cls() {
+  const Cell blank{' ', static_cast<std::uint8_t>((background_ & 7) << 4 | (foreground_ & 15))};
+  for (auto& line : cells_) line.fill(blank);
+  row_ = 1;
+  column_ = 1;
+  pending_wrap_ = false;
+  if (vga_.mode() != VideoMode::kText) vga_.Clear(0);
+  Touch();
+}
+
+void Screen::Locate(int row, int column) {
+  row_ = std::clamp(row, 1, rows_);
+  column_ = std::clamp(column, 1, columns_);
+  pending_wrap_ = false;
+  Touch();
+}
+
+void Screen::Color(int foreground, int background) {
+  foreground_ = foreground & 31;
+  background_ = background & 7;
+}
+
+void Screen::SetForeground(int foreground) { foreground_ = foreground & 31; }
+
+int Screen::CharAt(int row, int column) const {
+  if (row < 1 || row > rows_ || column < 1 || column > columns_) return 0;
+  return cells_[row - 1][column - 1].ch;
+}
+
+std::string Screen::RowText(int row) const {
+  std::string text;
+  if (row < 1 || row > rows_) return text;
+  for (int c = 0; c < columns_; ++c) text.push_back(static_cast<char>(cells_[row - 1][c].ch));
+  return text;
+}
+
+void Screen::SetTextGeometry(int columns, int rows) {
+  columns_ = std::clamp(columns, 1, kMaxColumns);
+  rows_ = std::clamp(rows, 1, kMaxRows);
+  Cls();
+}
+
+void Screen::DrawCellGlyph(int row, int column) {
+  if (vga_.mode() == VideoMode::kText) return;
+  const Cell& cell = cells_[row - 1][column - 1];
+  vga_.DrawGlyph(row, column, cell.ch, static_cast<std::uint8_t>(foreground_ & 15),
+                 static_cast<std::uint8_t>(background_ & 7));
+}
+
+// ---------------------------------------------------------------------------
+// Number printing
+
+std::string BasicNumberDigits(double value, bool single_precision) {
+  const int significant = single_precision ? 7 : 16;
+  if (single_precision) value = static_cast<float>(value);
+  if (value == 0 || !std::isfinite(value)) return "0";
+  const bool negative = value < 0;
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(value));
+  // buffer: d.ddddddde[+-]xx
+  std::string mantissa;
+  const char* p = buffer;
+  for (; *p && *p != 'e'; ++p) {
+    if (*p != '.') mantissa.push_back(*p);
+  }
+  const int exponent = std::atoi(p + 1);
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  const int digits = static_cast<int>(mantissa.size());
+
+  std::string out = negative ? "-" : "";
+  const bool fixed = exponent >= 0 ? exponent + 1 <= significant
+                                   : (-exponent - 1) + digits <= significant;
+  if (fixed) {
+    if (exponent >= 0) {
+      const int int_digits = exponent + 1;
+      if (digits <= int_digits) {
+        out += mantissa + std::string(int_digits - digits, '0');
+      } else {
+        out += mantissa.substr(0, int_digits) + "." + mantissa.substr(int_digits);
+      }
+    } else {
+      out += "." + std::string(-exponent - 1, '0') + mantissa;
+    }
+    return out;
+  }
+  out += mantissa.substr(0, 1);
+  if (digits > 1) out += "." + mantissa.substr(1);
+  char exp_text[16];
+  std::snprintf(exp_text, sizeof exp_text, "%c%c%02d", single_precision ? 'E' : 'D',
+                exponent < 0 ? '-' : '+', std::abs(exponent));
+  return out + exp_text;
+}
+
+std::string BasicNumberText(double value, bool single_precision) {
+  std::string digits = BasicNumberDigits(value, single_precision);
+  if (!digits.empty() && digits.front() == '-') return digits + " ";
+  return " " + digits + " ";
+}
+
+}  // namespace services
