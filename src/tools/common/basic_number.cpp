@@ -9,7 +9,9 @@ namespace tools {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -48,7 +50,9 @@ NumberRead ReadNumber(std::string_view text) {
   return {std::strtod(number.c_str(), nullptr), at};
 }
 
-double Val(std::string_view text) { return ReadNumber(text).value; }
+double Val(std::string_view text) {
+  return ReadNumber(text).value;
+}
 
 std::int32_t RoundToInteger(double value) {
   if (std::isnan(value)) return 0;

@@ -41,12 +41,18 @@ bool FileIsPresent(const std::string& name) {
   return std::filesystem::is_regular_file(name, error);
 }
 
-std::optional<Bytes> ReadWholeFile(const std::string& name) {
+std::optional<std::string> ReadWholeText(const std::string& name) {
   std::ifstream in(name, std::ios::binary);
   if (!in) return std::nullopt;
-  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return std::nullopt;
-  return bytes;
+  return text;
+}
+
+std::optional<Bytes> ReadWholeFile(const std::string& name) {
+  const std::optional<std::string> text = ReadWholeText(name);
+  if (!text) return std::nullopt;
+  return Bytes(text->begin(), text->end());
 }
 
 bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes) {

@@ -25,6 +25,9 @@ using Bytes = std::vector<std::uint8_t>;
 // The whole file, or nothing when it cannot be opened or read.
 [[nodiscard]] std::optional<Bytes> ReadWholeFile(const std::string& name);
 
+// The whole file as text bytes, or nothing when it cannot be opened or read.
+[[nodiscard]] std::optional<std::string> ReadWholeText(const std::string& name);
+
 // Creates the file anew holding exactly the bytes. False when it cannot be
 // written.
 [[nodiscard]] bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes);

@@ -24,7 +24,9 @@ constexpr std::array<OptionWord, 5> kOptionWords{{
     {"WIDTH:", Option::kWidth},
 }};
 
-bool IsMarker(char c) { return c == '/' || c == '-'; }
+bool IsMarker(char c) {
+  return c == '/' || c == '-';
+}
 
 bool MatchesUpper(std::string_view text, std::size_t at, std::string_view word) {
   if (text.size() - at < word.size()) return false;
@@ -98,7 +100,9 @@ void ScanTwoNames(std::string_view text, std::size_t at, CommandLine& line) {
   line.output_file = std::string(text.substr(at));
 }
 
-std::string_view OutputExtension(bool binary_output) { return binary_output ? ".BIN" : ".BAS"; }
+std::string_view OutputExtension(bool binary_output) {
+  return binary_output ? ".BIN" : ".BAS";
+}
 
 void ApplyDefaultNames(const ToolProfile& profile, CommandLine& line) {
   const std::size_t dot = FindExtensionDot(line.input_file);

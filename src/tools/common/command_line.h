@@ -43,8 +43,7 @@ struct ParsedCommandLine {
 
 // Options, names and default names. The defaults are filled in only when an
 // input name was given; an empty input name means "none".
-[[nodiscard]] ParsedCommandLine ParseCommandLine(std::string_view tail,
-                                                 const ToolProfile& profile);
+[[nodiscard]] ParsedCommandLine ParseCommandLine(std::string_view tail, const ToolProfile& profile);
 
 // Position of the extension's "." in a name, searching back from the end and
 // giving up at the first "\" or "/"; npos when the name has no extension.

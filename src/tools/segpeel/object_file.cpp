@@ -17,7 +17,7 @@ struct RecordTypeEntry {
 // carry data or names this 16-bit reader would otherwise drop unseen.
 constexpr std::array<RecordTypeEntry, 8> kRecordTypes{{
     {0x00, RecordKind::kEnd},
-    {0x8A, RecordKind::kEnd},  // MODEND
+    {0x8A, RecordKind::kEnd},          // MODEND
     {0x90, RecordKind::kPublicNames},  // PUBDEF
     {0x91, RecordKind::kWide},
     {0xA0, RecordKind::kEnumeratedData},  // LEDATA
@@ -130,8 +130,7 @@ ReadFault ReadEnumeratedData(ContentReader reader, SegmentBuilder& segment) {
 ReadFault ReadIteratedData(ContentReader reader, SegmentBuilder& segment) {
   const auto head_bytes = reader.Take(kIteratedDataHeadSize);
   if (!head_bytes) return ReadFault::kShortRecord;
-  const IteratedDataHead head =
-      DecodeIteratedDataHead(head_bytes->first<kIteratedDataHeadSize>());
+  const IteratedDataHead head = DecodeIteratedDataHead(head_bytes->first<kIteratedDataHeadSize>());
   if (head.segment_index != kFirstSegment) return ReadFault::kMultipleSegments;
   const auto content = reader.Take(head.content_length);
   if (!content) return ReadFault::kShortRecord;
@@ -197,8 +196,7 @@ ObjectContents ReadObjectFile(std::span<const std::uint8_t> file) {
         fault = ReadFault::kTruncatedRecord;
       } else {
         // The last byte of a record is its checksum.
-        const ContentReader reader(
-            file.subspan(body, header.length == 0 ? 0 : header.length - 1u));
+        const ContentReader reader(file.subspan(body, header.length == 0 ? 0 : header.length - 1u));
         switch (kind) {
           case RecordKind::kPublicNames:
             fault = ReadPublicNames(reader, contents.symbols);
@@ -230,8 +228,9 @@ ObjectContents ReadObjectFile(std::span<const std::uint8_t> file) {
 }
 
 void SortSymbols(std::vector<PublicSymbol>& symbols) {
-  std::stable_sort(symbols.begin(), symbols.end(),
-                   [](const PublicSymbol& a, const PublicSymbol& b) { return a.offset < b.offset; });
+  std::stable_sort(
+      symbols.begin(), symbols.end(),
+      [](const PublicSymbol& a, const PublicSymbol& b) { return a.offset < b.offset; });
 }
 
 }  // namespace segpeel

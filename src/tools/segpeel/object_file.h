@@ -20,8 +20,10 @@ struct RecordHeader {
 inline constexpr std::size_t kRecordHeaderSize = 3;
 static_assert(sizeof(std::uint8_t) + sizeof(std::uint16_t) == kRecordHeaderSize);
 
-[[nodiscard]] RecordHeader DecodeRecordHeader(std::span<const std::uint8_t, kRecordHeaderSize> bytes);
-void EncodeRecordHeader(const RecordHeader& header, std::span<std::uint8_t, kRecordHeaderSize> bytes);
+[[nodiscard]] RecordHeader DecodeRecordHeader(
+    std::span<const std::uint8_t, kRecordHeaderSize> bytes);
+void EncodeRecordHeader(const RecordHeader& header,
+                        std::span<std::uint8_t, kRecordHeaderSize> bytes);
 
 // The head of an iterated data record in the one shape read: one repeated
 // block holding one leaf block of `content_length` bytes.

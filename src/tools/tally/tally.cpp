@@ -1,0 +1,146 @@
+#include "tools/tally/tally.h"
+
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "tools/common/basic_number.h"
+#include "tools/common/code_output.h"
+
+namespace tally {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kHelp{
+    "Syntax: TALLY",
+    "",
+    "Adds one to the build number in BIN/build.dmp and shows the new number.",
+};
+// The tail words that ask for the help screen, compared upper-cased.
+constexpr std::array<std::string_view, 5> kHelpWords{"/?", "-?", "/H", "-H", "--HELP"};
+
+// Single precision shows at most this many significant digits.
+constexpr int kSingleDigits = 7;
+
+constexpr int kFailure = 1;
+
+bool AsksForHelp(std::string_view tail) {
+  std::string upper;
+  for (const char c : tail) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (std::string_view word : kHelpWords) {
+    if (upper == word) return true;
+  }
+  return false;
+}
+
+bool IsItemEnd(char c) {
+  return c == ' ' || c == ',' || c == '\r' || c == '\n';
+}
+
+std::string Trimmed(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
+  return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::optional<float> ReadBuildNumber(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() &&
+         (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) {
+    ++at;
+  }
+  std::size_t end = at;
+  while (end < text.size() && !IsItemEnd(text[end])) ++end;
+  const std::string_view item = text.substr(at, end - at);
+  const tools::NumberRead number = tools::ReadNumber(item);
+  if (number.used == 0 || number.used != item.size()) return std::nullopt;
+  if (!std::isfinite(number.value) || std::fabs(number.value) > std::numeric_limits<float>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<float>(number.value);
+}
+
+std::string SingleText(float value) {
+  std::string text = std::signbit(value) && value != 0 ? "-" : " ";
+  if (value == 0) return " 0 ";
+  // d.dddddde+XX: the value rounded to 7 significant digits.
+  std::array<char, 32> scientific{};
+  std::snprintf(scientific.data(), scientific.size(), "%.*e", kSingleDigits - 1,
+                std::fabs(static_cast<double>(value)));
+  const std::string form = scientific.data();
+  const std::size_t e_at = form.find('e');
+  std::string digits = form.substr(0, 1) + form.substr(2, e_at - 2);
+  const int exponent = std::atoi(form.c_str() + e_at + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int count = static_cast<int>(digits.size());
+
+  if (exponent >= 0 && exponent < kSingleDigits) {
+    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
+    if (digits.size() <= whole) {
+      text += digits + std::string(whole - digits.size(), '0');
+    } else {
+      text += digits.substr(0, whole) + "." + digits.substr(whole);
+    }
+  } else if (exponent < 0 && -exponent - 1 + count <= kSingleDigits) {
+    // Fractions print without a leading zero: .5, .0000011
+    text += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else {
+    text += digits.substr(0, 1);
+    if (count > 1) text += "." + digits.substr(1);
+    std::array<char, 16> power{};
+    std::snprintf(power.data(), power.size(), "E%c%02d", exponent < 0 ? '-' : '+',
+                  std::abs(exponent));
+    text += power.data();
+  }
+  text += ' ';
+  return text;
+}
+
+int RunTally(std::string_view tail, const std::filesystem::path& folder, std::ostream& screen) {
+  if (AsksForHelp(tail)) {
+    for (std::string_view line : kHelp) screen << line << '\n';
+    return 0;
+  }
+  const std::string path = (folder / kBuildFile).string();
+  const std::optional<std::string> text =
+      tools::FileIsPresent(path) ? tools::ReadWholeText(path) : std::nullopt;
+  if (!text) {
+    screen << "File not found: " << kBuildFile << '\n';
+    return kFailure;
+  }
+  const std::optional<float> number = ReadBuildNumber(*text);
+  if (!number) {
+    screen << kBuildFile << " does not start with a build number.\n";
+    return kFailure;
+  }
+  const float next = *number + 1.0f;
+  const std::string next_text = SingleText(next);
+  // Past 2^24, or once the 7 printed digits stop changing, adding one no
+  // longer shows: refuse rather than write the same number again.
+  const std::optional<float> read_back = ReadBuildNumber(next_text);
+  if (next == *number || !read_back || *read_back != next) {
+    screen << "Build number " << Trimmed(SingleText(*number))
+           << " cannot grow any further in single precision.\n";
+    return kFailure;
+  }
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << next_text << "\r\n";
+    out.close();
+    if (out.fail()) {
+      screen << kBuildFile << " cannot be written.\n";
+      return kFailure;
+    }
+  }
+  screen << next_text << '\n';
+  return 0;
+}
+
+}  // namespace tally
