@@ -27,9 +27,9 @@ void SaveCrashFolders(System& sys) {
   if (files.FolderExists("TEMP")) files.CopyFolder("TEMP", target + "/TEMP");
 }
 
-// Runs the crash screen and carries out the choice. Returns the exit status
-// when the program is to end.
-int Crash(System& sys, int code) {
+}  // namespace
+
+int HandleCrash(System& sys, int code) {
   const CrashChoice choice = CrashScreen(sys, code);
   // The clean-up and the save must not crash again: errors from here on are
   // only noted.
@@ -45,6 +45,8 @@ int Crash(System& sys, int code) {
   // Starting the program afresh failed: the program ends.
   return 1;
 }
+
+namespace {
 
 void RemoveWorkFolder(System& sys, const std::string& folder) {
   auto& files = sys.files();
@@ -99,7 +101,7 @@ int RunHalvo(services::Host& host) {
     }
     if (code != 0) {
       try {
-        return Crash(sys, code);
+        return HandleCrash(sys, code);
       } catch (const CrashError&) {
         return 1;
       } catch (const ProgramExit& exit) {

@@ -16,6 +16,11 @@ class System;
 // The start-up of one run, from the identity to the end of the prompt.
 void RunSystem(System& sys);
 
+// The crash screen for an unhandled error and what the user chose there:
+// shut down and end (returns the exit status), or start BIN/HALVO afresh,
+// optionally saving the work folders under CRASH/ first.
+[[nodiscard]] int HandleCrash(System& sys, int code);
+
 // The clean-up that ends every run; each step goes on after a failure.
 void ShutdownSystem(System& sys);
 
