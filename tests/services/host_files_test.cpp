@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/scripted/scripted_frontend.h"
+#include "services/host_errors.h"
+#include "services/host_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using services::HostFiles;
+using services::OpenMode;
+
+// A host rooted in a fresh folder that records the error numbers it reports.
+struct Fixture {
+  Fixture() : files(session.root, [this](int code) { errors.push_back(code); }) {}
+  scripted::Session session;
+  std::vector<int> errors;
+  HostFiles files;
+};
+
+TEST(HostFiles, PathsAreFoldedToUpperCase) {
+  Fixture f;
+  f.files.MakeFolder("temp");
+  { auto out = f.files.Open("TEMP/ls.lst", OpenMode::kOutput); out.Write("abc"); }
+  EXPECT_TRUE(fs::exists(f.session.root / "TEMP" / "LS.LST"));
+  auto in = f.files.Open("Temp/LS.lst", OpenMode::kInput);
+  EXPECT_EQ(in.Read(10), "abc");  // short at the end
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(HostFiles, ModesPositionsAndLines) {
+  Fixture f;
+  { auto out = f.files.Open("a.txt", OpenMode::kOutput); out.WriteLine("one"); out.Write("two\rthree\nfour"); }
+  { auto app = f.files.Open("a.txt", OpenMode::kAppend); app.Write("!"); }
+  auto in = f.files.Open("a.txt", OpenMode::kInput);
+  EXPECT_EQ(in.ReadLine(), "one");
+  EXPECT_EQ(in.ReadLine(), "two");
+  EXPECT_EQ(in.ReadLine(), "three");
+  EXPECT_EQ(in.ReadLine(), "four!");
+  EXPECT_TRUE(in.AtEnd());
+  in.Close();
+
+  auto bin = f.files.Open("a.txt", OpenMode::kBinary);
+  EXPECT_EQ(bin.Length(), 20);
+  bin.Seek(6);
+  EXPECT_EQ(bin.Read(3), "two");
+  EXPECT_EQ(bin.Position(), 9);
+  bin.Write("XY");  // a write right after a read lands where the read ended
+  bin.Seek(1);
+  EXPECT_EQ(bin.Read(12), "one\r\ntwoXYhr");
+  { auto out = f.files.Open("a.txt", OpenMode::kOutput); }
+  EXPECT_EQ(fs::file_size(f.session.root / "A.TXT"), 0u);
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(HostFiles, FailuresAreTheClassicErrorNumbers) {
+  struct Case {
+    const char* what;
+    std::function<void(HostFiles&)> action;
+    int expected;
+  } cases[] = {
+      {"open a missing file", [](HostFiles& h) { (void)h.Open("none.txt", OpenMode::kInput); }, 53},
+      {"open in a missing folder", [](HostFiles& h) { (void)h.Open("NODIR/a.txt", OpenMode::kInput); }, 76},
+      {"create in a missing folder", [](HostFiles& h) { (void)h.Open("NODIR/a.txt", OpenMode::kOutput); }, 76},
+      {"make an existing folder", [](HostFiles& h) { h.MakeFolder("HERE"); }, 75},
+      {"make a folder in a missing one", [](HostFiles& h) { h.MakeFolder("NODIR/SUB"); }, 76},
+      {"remove a missing folder", [](HostFiles& h) { h.RemoveFolder("NODIR"); }, 76},
+      {"remove a folder that is not empty", [](HostFiles& h) { h.RemoveFolder("FULL"); }, 75},
+      {"delete with an empty mask", [](HostFiles& h) { h.Kill("HERE/*.*"); }, 53},
+      {"delete in a missing folder", [](HostFiles& h) { h.Kill("NODIR/*.*"); }, 76},
+      {"an empty name", [](HostFiles& h) { (void)h.Open("", OpenMode::kOutput); }, 64},
+      {"a name climbing out", [](HostFiles& h) { (void)h.Open("../x", OpenMode::kOutput); }, 64},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    fs::create_directory(f.session.root / "HERE");
+    fs::create_directories(f.session.root / "FULL");
+    std::ofstream(f.session.root / "FULL" / "X");
+    c.action(f.files);
+    ASSERT_EQ(f.errors.size(), 1u) << c.what;
+    EXPECT_EQ(f.errors[0], c.expected) << c.what;
+  }
+}
+
+TEST(HostFiles, AFileThatFailedToOpenReadsAsEmpty) {
+  Fixture f;
+  auto in = f.files.Open("none.txt", OpenMode::kInput);
+  EXPECT_FALSE(in.is_open());
+  EXPECT_EQ(in.Read(5), "");
+  EXPECT_EQ(in.ReadLine(), "");
+  EXPECT_TRUE(in.AtEnd());
+  in.Write("ignored");
+  EXPECT_EQ(f.errors.size(), 1u);
+}
+
+TEST(HostFiles, ExistenceProbeIsHonest) {
+  Fixture f;
+  { auto out = f.files.Open("yes.txt", OpenMode::kOutput); }
+  f.files.MakeFolder("DIR");
+  EXPECT_TRUE(f.files.CanOpenForReading("yes.txt"));
+  EXPECT_TRUE(f.files.CanOpenForReading("YES.TXT"));
+  EXPECT_FALSE(f.files.CanOpenForReading("no.txt"));
+  EXPECT_FALSE(f.files.CanOpenForReading("NODIR/yes.txt"));
+  EXPECT_FALSE(f.files.CanOpenForReading("DIR"));
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(HostFiles, DosMasks) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool expected;
+  } cases[] = {
+      {"A.A", "*.*", true},        {"NOEXT", "*.*", true},     {"12345678.SWP", "*.SWP", true},
+      {"12345678.SWP", "*.ARR", false}, {"ABC.TXT", "A?C.*", true}, {"AC.TXT", "A?C.*", false},
+      {"AB.TXT", "AB?.TXT", true},  {"DEBUG.TXT", "debug.txt", true}, {"X.Y", "*", true},
+      {"NOEXT", "*.", true},        {"A.B", "*.", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(services::MatchesDosMask(c.name, c.mask), c.expected) << c.name << " ~ " << c.mask;
+  }
+}
+
+TEST(HostFiles, KillDeletesOnlyTheMatches) {
+  Fixture f;
+  f.files.MakeFolder("TEMP");
+  for (const char* name : {"TEMP/a.a", "TEMP/noext", "TEMP/b.swp"}) {
+    auto out = f.files.Open(name, OpenMode::kOutput);
+  }
+  f.files.Kill("TEMP/*.SWP");
+  EXPECT_FALSE(fs::exists(f.session.root / "TEMP" / "B.SWP"));
+  EXPECT_TRUE(fs::exists(f.session.root / "TEMP" / "NOEXT"));
+  f.files.Kill("TEMP/*.*");
+  EXPECT_TRUE(fs::is_empty(f.session.root / "TEMP"));
+  f.files.RemoveFolder("TEMP");
+  EXPECT_FALSE(fs::exists(f.session.root / "TEMP"));
+  EXPECT_TRUE(f.errors.empty());
+}
+
+TEST(HostFiles, CloseAllLeavesHandlesHarmless) {
+  Fixture f;
+  auto out = f.files.Open("a.txt", OpenMode::kOutput);
+  out.Write("kept");
+  f.files.CloseAll();
+  EXPECT_FALSE(out.is_open());
+  out.Write("lost");  // no crash, nothing written
+  EXPECT_EQ(fs::file_size(f.session.root / "A.TXT"), 4u);
+}
+
+}  // namespace
