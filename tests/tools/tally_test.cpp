@@ -42,10 +42,10 @@ TEST(TallyNumbers, ReadsTheFirstItem) {
     std::optional<float> number;
   };
   const std::vector<Case> cases{
-      {"41", 41.0f},           {" 41 \r\n", 41.0f}, {"41,7", 41.0f},         {"41 7", 41.0f},
-      {"\r\n  41\r\n", 41.0f}, {"-3", -3.0f},       {"1E+07", 1e7f},         {"2.5", 2.5f},
-      {"abc", std::nullopt},   {"", std::nullopt},  {"41abc", std::nullopt}, {"1e39", std::nullopt},
-      {",41", std::nullopt},
+      {"41", 41.0f},          {" 41 \r\n", 41.0f},     {"41,7", 41.0f},    {"41 7", 41.0f},
+      {"41\t7", 41.0f},       {"\r\n  41\r\n", 41.0f}, {"-3", -3.0f},      {"1E+07", 1e7f},
+      {"2.5", 2.5f},          {"abc", std::nullopt},   {"", std::nullopt}, {"41abc", std::nullopt},
+      {"1e39", std::nullopt}, {",41", std::nullopt},
   };
   for (const Case& row : cases) {
     EXPECT_EQ(tally::ReadBuildNumber(row.text), row.number) << "[" << row.text << "]";

@@ -39,7 +39,7 @@ bool AsksForHelp(std::string_view tail) {
 }
 
 bool IsItemEnd(char c) {
-  return c == ' ' || c == ',' || c == '\r' || c == '\n';
+  return c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n';
 }
 
 std::string Trimmed(const std::string& text) {
