@@ -1,0 +1,124 @@
+// Throughput of LzwPack and LzwUnpack on 20 MB, beside Debian's compress
+// (ncompress) packing and unpacking the same bytes. One run prints the times
+// (best of several) and the ratios; a ratio below 1 means ours is faster.
+//
+//   bench_packed_stream [megabytes]
+
+#include "compiler/packed_stream.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kRounds = 5;
+
+// Pseudo-words with a skewed choice and carriage returns: what compiled
+// bodies and their constants look like, only larger.
+std::string MakeText(std::size_t size) {
+  std::mt19937 random(20);
+  std::vector<std::string> words;
+  for (int k = 0; k < 5000; ++k) {
+    std::string word;
+    const int length = 2 + static_cast<int>(random() % 9);
+    for (int j = 0; j < length; ++j) word.push_back(static_cast<char>('a' + random() % 26));
+    words.push_back(word);
+  }
+  std::string text;
+  text.reserve(size + 16);
+  while (text.size() < size) {
+    const std::size_t pick = (random() % words.size()) * (random() % words.size()) / words.size();
+    text += words[pick];
+    text.push_back(random() % 12 == 0 ? '\r' : ' ');
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string MakeRandom(std::size_t size) {
+  std::mt19937 random(21);
+  std::string bytes(size, '\0');
+  for (char& b : bytes) b = static_cast<char>(random());
+  return bytes;
+}
+
+template <typename Work>
+double BestSeconds(Work work) {
+  double best = 1e30;
+  for (int round = 0; round < kRounds; ++round) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    best = std::min(best, took.count());
+  }
+  return best;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool RunCommand(const std::string& command) {
+  return std::system(command.c_str()) == 0;
+}
+
+bool Measure(const char* name, const std::string& input, const std::filesystem::path& folder) {
+  std::string packed;
+  std::string unpacked;
+  const double pack = BestSeconds([&] { packed = compiler::LzwPack(input); });
+  const double unpack = BestSeconds([&] { unpacked = compiler::LzwUnpack(packed); });
+  if (unpacked != input) {
+    std::printf("%s: round trip FAILED\n", name);
+    return false;
+  }
+
+  const auto raw = folder / "input";
+  const auto z = folder / "input.Z";
+  WriteFile(raw, input);
+  const std::string pack_command = "compress -c '" + raw.string() + "' > '" + z.string() + "'";
+  const std::string unpack_command = "compress -d -c '" + z.string() + "' > /dev/null";
+  bool ok = RunCommand(pack_command);
+  const double peer_pack = ok ? BestSeconds([&] { ok = ok && RunCommand(pack_command); }) : 0;
+  const double peer_unpack = ok ? BestSeconds([&] { ok = ok && RunCommand(unpack_command); }) : 0;
+  const double mb = static_cast<double>(input.size()) / 1e6;
+  std::printf("%s, %.1f MB\n", name, mb);
+  std::printf("  LzwPack    %7.1f ms  %7.1f MB/s  packed to %5.1f%%\n", pack * 1e3, mb / pack,
+              100.0 * static_cast<double>(packed.size()) / static_cast<double>(input.size()));
+  std::printf("  LzwUnpack  %7.1f ms  %7.1f MB/s\n", unpack * 1e3, mb / unpack);
+  if (!ok) {
+    std::printf("  compress could not be run (Debian package ncompress)\n");
+    return true;
+  }
+  std::printf("  compress   %7.1f ms  %7.1f MB/s  packed to %5.1f%%\n", peer_pack * 1e3,
+              mb / peer_pack,
+              100.0 * static_cast<double>(std::filesystem::file_size(z)) /
+                  static_cast<double>(input.size()));
+  std::printf("  compress -d%7.1f ms  %7.1f MB/s\n", peer_unpack * 1e3, mb / peer_unpack);
+  std::printf("  time ratio ours/compress: pack %.2f, unpack %.2f\n", pack / peer_pack,
+              unpack / peer_unpack);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
+  const std::size_t size = megabytes * 1000 * 1000;
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("halvo-bench-packed-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const bool ok =
+      Measure("text", MakeText(size), folder) && Measure("random bytes", MakeRandom(size), folder);
+  std::filesystem::remove_all(folder);
+  return ok ? 0 : 1;
+}
