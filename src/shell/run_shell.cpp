@@ -1,21 +1,107 @@
 #include "shell/run_shell.h"
 
+#include <optional>
+
 #include "core/system.h"
+#include "core/util.h"
+#include "hlvfs/store.h"
+#include "shell/builtins.h"
+#include "shell/run_loop.h"
+#include "shell/split_line.h"
 
 namespace shell {
 
-// The simplest honest prompt until the shell proper is in place: it reads
-// lines until exit or reboot.
-void RunShell(core::System& sys, std::string_view command) {
-  if (!command.empty()) return;
-  for (;;) {
-    const std::string line = sys.keyboard().ReadLine("[root@ostrel /]# ");
-    if (line == "exit") return;
-    if (line == "reboot") {
-      sys.state.Reboot = 1;
-      return;
+namespace {
+
+// "username" and "host" are printed as they stand.
+constexpr std::string_view kPromptStart = "[username@host /";
+constexpr std::string_view kPromptEnd = "]# ";
+constexpr std::string_view kProgramExtension = ".ks5";
+constexpr std::string_view kExitWord = "exit";
+constexpr std::string_view kRebootWord = "reboot";
+// The identifier bytes in front of a name in EntryById's answer.
+constexpr std::size_t kParentBytes = 4;
+
+// Loads the program word names (or its ".ks5" companion) and runs it to its
+// end. True when a program ran.
+bool StartProgram(core::System& sys, const std::string& word, RunState& run,
+                  const ShellHooks& hooks) {
+  auto& state = sys.state;
+  const std::int32_t file = hlvfs::FindEntry(sys, word, hlvfs::kFileKind);
+  if (file == 0) return false;
+  run.count_before = state.nThreads;
+  if (hooks.load_program) hooks.load_program(sys, hlvfs::HexId(file));
+  if (state.nThreads <= run.count_before) {
+    const std::int32_t companion =
+        hlvfs::FindEntry(sys, word + std::string(kProgramExtension), hlvfs::kFileKind);
+    if (companion != 0) {
+      run.count_before = state.nThreads;
+      if (hooks.load_program) hooks.load_program(sys, hlvfs::HexId(companion));
     }
   }
+  if (state.nThreads <= run.count_before) return false;
+  RunLoop(sys, run, hooks.run_step);
+  auto& screen = sys.screen();
+  screen.Print("\r");
+  screen.PrintLine("DEBUG: '" + word + "' executed with" +
+                   services::BasicNumberText(state.CPS, /*single_precision=*/false) +
+                   "CPS (cycles/sec.)");
+  run.cycles = 0;
+  return true;
+}
+
+}  // namespace
+
+std::string PromptPath(core::System& sys) {
+  std::string path;
+  std::int32_t dir = sys.state.CurDir;
+  // A chain longer than any list can hold is a loop in damaged records.
+  for (int steps = 0; dir != 0 && steps < hlvfs::kMaxRecords; ++steps) {
+    const std::string entry = hlvfs::EntryById(sys, dir, hlvfs::kDirKind);
+    if (entry.size() < kParentBytes) break;
+    const std::string name = entry.substr(kParentBytes);
+    path = path.empty() ? name : name + "/" + path;
+    dir = hlvfs::ReadInt32(entry, 0);
+  }
+  return path;
+}
+
+ShellHooks DefaultShellHooks() {
+  // The script machine, the compiler and the editor bind their operations
+  // here as they arrive; until then no file loads as a program.
+  return {};
+}
+
+void RunShell(core::System& sys, std::string_view command) {
+  RunShell(sys, command, DefaultShellHooks());
+}
+
+void RunShell(core::System& sys, std::string_view command, const ShellHooks& hooks) {
+  std::optional<std::int32_t> prompt_dir;
+  std::string prompt_path;
+  RunState run;
+  TokenList line;
+  for (;;) {
+    if (prompt_dir != sys.state.CurDir) {
+      prompt_path = PromptPath(sys);
+      prompt_dir = sys.state.CurDir;
+    }
+    std::string text;
+    if (command.empty()) {
+      sys.screen().Print(std::string(kPromptStart) + prompt_path + std::string(kPromptEnd));
+      text = sys.keyboard().ReadLine();
+    } else {
+      text = std::string(command);
+    }
+    line = SplitLine(core::Trim(text), " ", false);
+    // A line that ran a program is spent: no built-in command sees it.
+    if (StartProgram(sys, GetItem(line, 1), run, hooks)) line = {};
+    DispatchBuiltin(sys, line, hooks);
+    if (!command.empty()) break;
+    const std::string word = GetItem(line, 1);
+    if (word == kExitWord || word == kRebootWord) break;
+  }
+  if (GetItem(line, 1) == kRebootWord) sys.state.Reboot = 1;
 }
 
 }  // namespace shell

@@ -1,0 +1,76 @@
+#include "shell/run_loop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/system.h"
+#include "core/util.h"
+
+namespace shell {
+
+std::int16_t KeyCodeOf(std::string_view key) {
+  std::string padded = std::string(2, '\0') + std::string(key);
+  padded = padded.substr(padded.size() - 2);
+  const auto low = static_cast<std::uint8_t>(padded[0]);
+  const auto high = static_cast<std::uint8_t>(padded[1]);
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+}
+
+namespace {
+
+// Writes the key text over the queue slot at index; an empty text writes
+// nothing and a one-character key only the slot's first byte.
+void WriteSlot(execute::ProcessRecord& record, int index, std::string_view key) {
+  if (index < 0) return;
+  const auto at = static_cast<std::size_t>(2 * index);
+  for (std::size_t i = 0; i < key.size() && at + i < record.KeyBuffer.size(); ++i) {
+    record.KeyBuffer[at + i] = key[i];
+  }
+}
+
+}  // namespace
+
+void QueueKey(core::System& sys, std::string_view key) {
+  const int loaded = std::clamp<int>(sys.state.nThreads, 0, execute::kProcessSlots);
+  for (int i = 0; i < loaded; ++i) {
+    execute::ProcessRecord& record = sys.processes[static_cast<std::size_t>(i)];
+    if (record.GotKey >= execute::kKeyQueueSlots) continue;  // full: the key is lost for it
+    if (record.KeyboardOn != 0) {
+      WriteSlot(record, record.GotKey, key);
+      ++record.GotKey;
+    } else {
+      record.KeyBuffer.fill('\0');
+      WriteSlot(record, 0, key);
+      record.GotKey = 1;
+    }
+  }
+}
+
+void RunLoop(core::System& sys, RunState& run, const StepFunction& step) {
+  auto& state = sys.state;
+  const double start = sys.clock().Timer();
+  for (;;) {
+    ++run.cycles;
+    const int passes = state.nThreads;
+    for (int process = 1; process <= passes; ++process) {
+      if (step) step(sys, process);
+    }
+    const std::string key = sys.keyboard().Poll();
+    state.KeyCode = KeyCodeOf(key);
+    if (key != run.last_key && state.nThreads != 0) {
+      run.last_key = key;
+      if (state.KeyCode != 0) state.LastKeyCode = state.KeyCode;
+      QueueKey(sys, key);
+    }
+    const double elapsed = core::ElapsedSeconds(start, sys.clock().Timer());
+    if (elapsed > 0) {
+      const double rate = std::nearbyint(static_cast<double>(run.cycles) / elapsed);
+      state.CPS = static_cast<std::int32_t>(
+          std::min(rate, static_cast<double>(std::numeric_limits<std::int32_t>::max())));
+    }
+    if (state.nThreads <= run.count_before) break;
+  }
+}
+
+}  // namespace shell
