@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/program_format.h"
 #include "core/system.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -31,14 +32,10 @@ constexpr std::size_t kShowBlock = 512;
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
 
-// A compiled program starts with "KS", the 2-character table version it was
-// made for, and the marker 23 03 "JP".
-constexpr std::string_view kProgramMagic = "KS";
-constexpr std::string_view kProgramMarker = "\x23\x03JP";
+// ls reads this much of a file to tell a compiled program: the magic, the
+// table version it was made for and the signature.
 constexpr std::size_t kProgramHeadSize = 8;
-constexpr std::size_t kVersionAt = 2;
 constexpr std::size_t kVersionWidth = 2;
-constexpr std::size_t kMarkerAt = 4;
 
 // The marker line ls writes before each kind of entry.
 constexpr std::string_view kDirMarker = "//*cc09";
@@ -204,12 +201,10 @@ void ShowDisplayFile(core::System& sys) {
 }  // namespace
 
 FileKind ClassifyContent(std::string_view head, std::string_view table_version) {
-  if (head.size() < kProgramHeadSize || !head.starts_with(kProgramMagic) ||
-      head.substr(kMarkerAt, kProgramMarker.size()) != kProgramMarker) {
-    return FileKind::kOther;
-  }
-  return head.substr(kVersionAt, kVersionWidth) > table_version ? FileKind::kNewerProgram
-                                                                : FileKind::kProgram;
+  if (!compiler::IsCompiledProgram(head)) return FileKind::kOther;
+  return head.substr(compiler::kProgramVersionOffset, kVersionWidth) > table_version
+             ? FileKind::kNewerProgram
+             : FileKind::kProgram;
 }
 
 void ConcatFiles(core::System& sys, const TokenList& line) {
