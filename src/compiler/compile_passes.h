@@ -1,0 +1,181 @@
+#pragma once
+
+// The passes of the KS5x compiler, each a step from one work file's lines to
+// the next. CompileScript (compiler.h) runs them in order, writes every work
+// file and the report; the passes themselves keep their files in memory so a
+// long source costs a fixed number of host file opens per pass, not one per
+// line or per symbol.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "compiler/compiler.h"
+#include "shell/split_line.h"
+
+namespace core {
+class System;
+}
+
+namespace compiler {
+
+// A source line longer than this is taken for binary data.
+inline constexpr std::size_t kMaxSourceLine = 128;
+
+// The symbol tables hold elements 0 to 8192; a constant's operand word is
+// 8192 + its number and must stay below 16384.
+inline constexpr std::int32_t kTableTop = 8192;
+inline constexpr std::int16_t kSymbolElementLength = 255;
+inline constexpr std::int32_t kBlockStartsTop = 65536;
+inline constexpr std::int16_t kBlockStartElementLength = 4;
+inline constexpr std::int32_t kMaxConstants = 8191;
+
+// Operand words: variables from 0, constants from 8193, system variables
+// from 16385.
+inline constexpr std::int32_t kConstantBase = 8192;
+inline constexpr std::int32_t kSysVarBase = 16384;
+
+// Texts the passes write or look for.
+inline constexpr std::string_view kCommentSeparator = "//";
+inline constexpr std::string_view kProcWord = "proc";
+inline constexpr std::string_view kCallWord = "call";
+inline constexpr std::string_view kEndWord = "end";
+inline constexpr std::string_view kBlockEndWord = "}";
+inline constexpr std::string_view kProcLabelPrefix = "__803ProC_";
+inline constexpr std::string_view kProcCallPrefix = "rjmp __803ProC_";
+inline constexpr std::string_view kProcReturn = "jret";
+inline constexpr std::string_view kNoop = "noop";
+// "proc " and "call " are cut off the front of their lines.
+inline constexpr std::size_t kProcWordCut = 5;
+
+// The display and memory requirements a program may state, in header order.
+struct Requirements {
+  std::int16_t xRes = 0;
+  std::int16_t yRes = 0;
+  std::int16_t Colors = 0;
+  std::int16_t TXTxRes = 0;
+  std::int16_t TXTyRes = 0;
+  std::int32_t xMem = 0;
+};
+
+// The words of a line: split at single spaces, quoted text one word with its
+// quotes kept.
+[[nodiscard]] shell::TokenList LineWords(std::string_view line);
+[[nodiscard]] std::string FirstWord(std::string_view line);
+
+// Lines as the compiler's work files are read back: a carriage return ends a
+// line and a line feed directly after it is skipped; the end of the bytes
+// ends the last line.
+[[nodiscard]] std::vector<std::string> ReadStoredLines(std::string_view bytes);
+// Lines written to a work file, each ended by CR LF.
+[[nodiscard]] std::string StoredText(const std::vector<std::string>& lines);
+
+// A source line cleaned: the comment cut off (outside quotes), spaces trimmed
+// from both ends, then TABs from both ends.
+[[nodiscard]] std::string CleanLine(std::string_view raw);
+
+// Pass 1: the cleaned, non-empty lines of the source, procedures apart from
+// the main program. binary is set, and the lines read so far kept, when a
+// source line grows past 128 characters.
+struct Division {
+  std::vector<std::string> procedures;
+  std::vector<std::string> main;
+  bool binary = false;
+};
+[[nodiscard]] Division DivideSource(std::string_view source);
+
+// Pass 2: the main program, "end" unless it ends so, then the procedures.
+[[nodiscard]] std::vector<std::string> JoinDivisions(const Division& division);
+// Pass 3: procedure heads become labels, calls jumps, "end proc" a return.
+[[nodiscard]] std::vector<std::string> RewriteProcedures(const std::vector<std::string>& lines);
+// Pass 4: a "noop" between a block end and a label that follows it directly.
+[[nodiscard]] std::vector<std::string> SeparateBlockEnds(const std::vector<std::string>& lines);
+
+// A symbol table: an array file of names searched from element 0, mirrored
+// in memory so that a search costs no host file access. Every new name is
+// still stored into the array file.
+class SymbolTable {
+ public:
+  SymbolTable() = default;
+  // Creates the array file (elements 0 to 8192 of 255 bytes).
+  void Create(core::System& sys);
+  // Deletes the array file, if one was made.
+  void Delete(core::System& sys);
+  [[nodiscard]] const std::string& array_name() const { return array_name_; }
+
+  // The element holding the name, or -1.
+  [[nodiscard]] std::int32_t Find(std::string_view name) const;
+  // Stores the name in the first empty element and answers its number; -1,
+  // storing nothing, when every element is taken.
+  [[nodiscard]] std::int32_t Add(core::System& sys, std::string_view name);
+
+ private:
+  std::string array_name_;
+  std::unordered_map<std::string, std::int32_t> index_;
+  std::int32_t next_ = 0;
+};
+
+// The distinct constants, as "TEMP/cc.cns" holds them: each text followed by
+// a carriage return alone.
+class ConstantList {
+ public:
+  // The constant's number (its line in the file, from 1), or 0.
+  [[nodiscard]] std::int32_t Find(std::string_view text) const;
+  // Appends the text and answers its number.
+  std::int32_t Add(std::string_view text);
+  [[nodiscard]] const std::string& file_bytes() const { return bytes_; }
+  // The lines of the file, by number - 1, as a reader of the file sees them.
+  [[nodiscard]] const std::vector<std::string>& lines() const { return lines_; }
+
+ private:
+  std::string bytes_;
+  std::vector<std::string> lines_;
+  std::unordered_map<std::string, std::int32_t> index_;
+};
+
+// Pass 5: command records from the lines, with the symbol tables, the
+// constants and the header requirements. On an error the records and
+// constants made so far are kept and the report's facts are filled in.
+struct CommandPass {
+  std::string intermediate;  // "TEMP/cc.c"
+  ConstantList constants;    // "TEMP/cc.cns"
+  SymbolTable variables;
+  SymbolTable labels;
+  std::int32_t row = 0;
+  std::int32_t highest_variable = 0;
+  std::int32_t label_lines = 0;
+  std::int32_t new_constants = 0;
+  Requirements requirements;
+
+  std::int16_t result = kCompileOk;
+  std::string first_word;  // of the line that failed
+  std::string line;        // the line that failed, as pass 5 saw it
+  shell::TokenList words;  // its words
+  std::int16_t minimum = 0;
+  std::int16_t maximum = 0;
+  std::string name;  // the label defined twice, the name with no room
+};
+// The symbol tables must have been created (SymbolTable::Create) before.
+void TranslateCommands(core::System& sys, const std::vector<std::string>& lines, CommandPass& pass);
+
+// Passes 6 and 7: the final code section from the intermediate records.
+struct FinalCode {
+  std::string code;
+  std::int32_t records = 0;  // intermediate records processed
+};
+[[nodiscard]] FinalCode ResolveJumps(core::System& sys, std::string_view intermediate);
+
+// The debug listing of a final code section, lines ended by CR LF.
+[[nodiscard]] std::string DebugListing(core::System& sys, std::string_view code);
+
+// A number as the compiler writes it: a blank or "-", then the digits.
+[[nodiscard]] std::string NumberFormat(std::int64_t value);
+// The number a requirement line gives: its text read as BASIC's VAL reads a
+// number, rounded to the nearest whole number (halves to even), held to the
+// range of the field.
+[[nodiscard]] std::int16_t RequirementValue16(std::string_view text);
+[[nodiscard]] std::int32_t RequirementValue32(std::string_view text);
+
+}  // namespace compiler

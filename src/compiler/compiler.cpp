@@ -1,0 +1,266 @@
+#include "compiler/compiler.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "compiler/command_table.h"
+#include "compiler/compile_passes.h"
+#include "compiler/packed_stream.h"
+#include "compiler/program_format.h"
+#include "core/system.h"
+#include "core/util.h"
+#include "hlvfs/directories.h"
+#include "hlvfs/files.h"
+#include "hlvfs/paths.h"
+#include "hlvfs/store.h"
+
+namespace compiler {
+
+namespace {
+
+using services::OpenMode;
+
+constexpr std::string_view kErrorStart = "COMPILER ERROR: ";
+constexpr std::string_view kBinaryNote = "Halvo can only compile pure text KS5x code files.";
+constexpr double kSecondsPerDay = 86400.0;
+// Added to the elapsed time before it is rounded to milliseconds.
+constexpr double kTimingBias = 0.0001;
+
+// The first line's text of each error.
+struct ErrorText {
+  std::int16_t result;
+  std::string_view text;
+};
+constexpr ErrorText kErrorTexts[] = {
+    {kSourceMissing, "Source does not appear to exist."},
+    {kSourceEmpty, "Source does not appear to contain any code."},
+    {kUnknownCommand, "Syntax not found."},
+    {kLabelTwice, "Location already exist."},
+    {kTooManyOperands, "Too many variables passed."},
+    {kTooFewOperands, "Too few variables passed."},
+    {kSourceBinary, "Source appears to be binary."},
+    {kExecutableNotStored, "Executable could not be stored."},
+    {kSymbolTableFull, "Symbol table full."},
+};
+
+std::string_view ErrorTextOf(std::int16_t result) {
+  for (const ErrorText& error : kErrorTexts) {
+    if (error.result == result) return error.text;
+  }
+  return {};
+}
+
+// A number in a report line: the number format and one blank, as a print
+// list writes it.
+std::string ReportNumber(std::int64_t value) {
+  return NumberFormat(value) + " ";
+}
+
+std::string Quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+void WriteHostFile(core::System& sys, std::string_view path, std::string_view bytes) {
+  auto file = sys.files().Open(path, OpenMode::kOutput);
+  file.Write(bytes);
+}
+
+// One run of the compiler: the passes, then the report.
+class Compile {
+ public:
+  Compile(core::System& sys, std::string_view source_path, std::string_view executable_path)
+      : sys_(sys), source_path_(source_path), executable_path_(executable_path) {}
+
+  std::int16_t Run() {
+    start_ = sys_.clock().Timer();
+    const std::int16_t result = Passes();
+    Finish(result);
+    return result;
+  }
+
+ private:
+  std::int16_t Passes() {
+    const std::int32_t id = FileId(source_path_);
+    if (id == 0) return kSourceMissing;
+    std::string source;
+    {
+      auto file = sys_.files().Open(hlvfs::ContentPathOf(id), OpenMode::kInput);
+      source = file.Read(static_cast<std::size_t>(file.Length()));
+    }
+    source_size_ = static_cast<std::int64_t>(source.size());
+    if (source.empty()) return kSourceEmpty;
+
+    const Division division = DivideSource(source);
+    WriteHostFile(sys_, kProcDivFile, StoredText(division.procedures));
+    WriteHostFile(sys_, kMainDivFile, StoredText(division.main));
+    if (division.binary) return kSourceBinary;
+    const std::vector<std::string> joined = JoinDivisions(division);
+    WriteHostFile(sys_, kProcAllFile, StoredText(joined));
+    const std::vector<std::string> fixed = RewriteProcedures(joined);
+    WriteHostFile(sys_, kProcFixFile, StoredText(fixed));
+    const std::vector<std::string> lines = SeparateBlockEnds(fixed);
+    WriteHostFile(sys_, kCProgFile, StoredText(lines));
+
+    pass_.variables.Create(sys_);
+    pass_.labels.Create(sys_);
+    TranslateCommands(sys_, lines, pass_);
+    WriteHostFile(sys_, kIntermediateFile, pass_.intermediate);
+    WriteHostFile(sys_, kConstantsFile, pass_.constants.file_bytes());
+    if (pass_.result != kCompileOk) return pass_.result;
+
+    const FinalCode final_code = ResolveJumps(sys_, pass_.intermediate);
+    records_ = final_code.records;
+    // Told before any output lands, so that a program that cannot be stored
+    // leaves no debug listing either.
+    if (!Storable(executable_path_)) return kExecutableNotStored;
+    WriteHostFile(sys_, kListingFile, DebugListing(sys_, final_code.code));
+    hlvfs::ImportHostFile(sys_, kListingFile, source_path_ + std::string(kListingSuffix));
+
+    const std::string body = final_code.code + EncodeConstantPool(pass_.constants.lines());
+    WriteHostFile(sys_, kBodyFile, body);
+    const std::string packed = LzwPack(body);
+    WriteHostFile(sys_, kPackedFile, packed);
+    const std::string program = EncodeProgramHeader(Header(final_code, body)) + packed;
+    WriteHostFile(sys_, kCompiledFile, program);
+    hlvfs::ImportHostFile(sys_, kCompiledFile, executable_path_);
+    if (!Stored(executable_path_, program.size())) return kExecutableNotStored;
+    executable_size_ = static_cast<std::int64_t>(program.size());
+
+    double elapsed = sys_.clock().Timer() + kTimingBias - start_;
+    if (elapsed < 0) elapsed += kSecondsPerDay;
+    milliseconds_ = static_cast<std::int64_t>(std::nearbyint(elapsed * 1000));
+    return kCompileOk;
+  }
+
+  ProgramHeader Header(const FinalCode& final_code, const std::string& body) const {
+    ProgramHeader header;
+    header.version = {kTableVersion[0], kTableVersion[1]};
+    header.var_count = static_cast<std::int16_t>(pass_.highest_variable + 1);
+    header.code_length = static_cast<std::int32_t>(final_code.code.size());
+    header.location_count = static_cast<std::int16_t>(pass_.label_lines + 1);
+    header.body_length = static_cast<std::int32_t>(body.size());
+    header.constant_count = static_cast<std::int16_t>(pass_.new_constants + 1);
+    header.xRes = pass_.requirements.xRes;
+    header.yRes = pass_.requirements.yRes;
+    header.Colors = pass_.requirements.Colors;
+    header.TXTxRes = pass_.requirements.TXTxRes;
+    header.TXTyRes = pass_.requirements.TXTyRes;
+    header.xMem = pass_.requirements.xMem;
+    return header;
+  }
+
+  // The identifier of the file a path names, 0 for none; CurDir is kept.
+  std::int32_t FileId(const std::string& path) {
+    const std::int32_t saved = sys_.state.CurDir;
+    const std::string leaf = hlvfs::WalkPath(sys_, path);
+    const std::int32_t id = hlvfs::FindEntry(sys_, leaf, hlvfs::kFileKind);
+    sys_.state.CurDir = saved;
+    return id;
+  }
+
+  // Whether a file can be made at the path: its directories exist and its
+  // name is one a file may have.
+  bool Storable(const std::string& path) {
+    const std::int32_t saved = sys_.state.CurDir;
+    const std::string leaf = hlvfs::WalkPath(sys_, path);
+    sys_.state.CurDir = saved;
+    return leaf != hlvfs::kDirNotFound && !hlvfs::IsRefusedName(leaf);
+  }
+
+  // Whether the file at the path now holds the program.
+  bool Stored(const std::string& path, std::size_t size) {
+    const std::int32_t id = FileId(path);
+    if (id == 0) return false;
+    auto file = sys_.files().Open(hlvfs::ContentPathOf(id), OpenMode::kInput);
+    return file.is_open() && file.Length() == static_cast<std::int64_t>(size);
+  }
+
+  std::vector<std::string> ReportLines(std::int16_t result) const {
+    const std::string stamp =
+        " (" + sys_.clock().TimeText() + " | " + sys_.clock().DateText() + ")";
+    if (result == kCompileOk) {
+      return {
+          Quoted(source_path_) + " compiled to " + Quoted(executable_path_) + " without error." +
+              stamp,
+          "Commands compiled:" + ReportNumber(records_),
+          "Source code size :" + NumberFormat(source_size_) + "b",
+          "Executable size  :" + NumberFormat(executable_size_) + "b",
+          "Variables used   :" + NumberFormat(pass_.highest_variable + 1),
+          "Constants used   :" + NumberFormat(pass_.new_constants),
+          "Compile time     :" + NumberFormat(milliseconds_) + " milliseconds.",
+      };
+    }
+    std::vector<std::string> lines = {std::string(kErrorStart) + std::string(ErrorTextOf(result)) +
+                                      stamp};
+    const std::string row = "Row:" + ReportNumber(pass_.row);
+    switch (result) {
+      case kSourceMissing:
+      case kSourceEmpty:
+        lines.insert(lines.end(), {"", Quoted(source_path_)});
+        break;
+      case kSourceBinary:
+        lines.insert(lines.end(), {"", std::string(kBinaryNote), Quoted(source_path_)});
+        break;
+      case kUnknownCommand:
+        lines.insert(lines.end(), {row, "",
+                                   Quoted(pass_.first_word) + " (" + pass_.line + " / " +
+                                       pass_.words.bytes + ")"});
+        break;
+      case kTooManyOperands:
+        lines.insert(lines.end(), {row, "",
+                                   Quoted(pass_.first_word) + " can have at most" +
+                                       ReportNumber(pass_.maximum) + "variables."});
+        break;
+      case kTooFewOperands:
+        lines.insert(lines.end(), {row, "",
+                                   Quoted(pass_.first_word) + " must have" +
+                                       ReportNumber(pass_.minimum) + "variables at least."});
+        break;
+      case kLabelTwice:
+      case kSymbolTableFull:
+        lines.insert(lines.end(), {row, "", Quoted(pass_.name)});
+        break;
+      case kExecutableNotStored:
+        lines.insert(lines.end(), {"", Quoted(executable_path_)});
+        break;
+      default:
+        break;
+    }
+    return lines;
+  }
+
+  void Finish(std::int16_t result) {
+    auto& files = sys_.files();
+    if (result == kCompileOk) {
+      for (const std::string_view path : {kIntermediateFile, kConstantsFile, kBodyFile, kPackedFile,
+                                          kCompiledFile, kListingFile}) {
+        files.Kill(path);
+      }
+    }
+    WriteHostFile(sys_, kReportFile, StoredText(ReportLines(result)));
+    hlvfs::ImportHostFile(sys_, kReportFile, kReportPath);
+    pass_.variables.Delete(sys_);
+    pass_.labels.Delete(sys_);
+    files.Kill(kReportFile);
+  }
+
+  core::System& sys_;
+  const std::string source_path_;
+  const std::string executable_path_;
+  double start_ = 0;
+  CommandPass pass_;
+  std::int64_t source_size_ = 0;
+  std::int64_t executable_size_ = 0;
+  std::int32_t records_ = 0;
+  std::int64_t milliseconds_ = 0;
+};
+
+}  // namespace
+
+std::int16_t CompileScript(core::System& sys, std::string_view source_path,
+                           std::string_view executable_path) {
+  return Compile(sys, source_path, executable_path).Run();
+}
+
+}  // namespace compiler

@@ -1,0 +1,138 @@
+// Passes 6 and 7, the debug listing and the constant pool: from the
+// intermediate records to the program body.
+
+#include <vector>
+
+#include "compiler/command_table.h"
+#include "compiler/compile_passes.h"
+#include "compiler/program_format.h"
+#include "core/system.h"
+#include "editor/array_files.h"
+
+namespace compiler {
+
+namespace {
+
+constexpr std::string_view kLookupVersion = "0";
+
+constexpr std::string_view kListingHead = "Pos  CMD  CMDC    Extra Info     CLen";
+constexpr std::size_t kPosColumn = 5;
+constexpr std::size_t kNameColumn = 5;
+constexpr std::size_t kNumberColumn = 7;
+constexpr std::size_t kExtraColumn = 15;
+
+// A column: padded with blanks to its width; a longer value runs on rather
+// than losing digits.
+std::string Column(std::string text, std::size_t width) {
+  if (text.size() < width) text.resize(width, ' ');
+  return text;
+}
+
+std::int16_t Number(const CommandTable& table, std::string_view name) {
+  return LookupCommand(table, name, 0, kLookupVersion);
+}
+
+std::string Int32Bytes(std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+  return out;
+}
+
+}  // namespace
+
+FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
+  const CommandTable& table = sys.commands;
+  const std::int16_t label_command = Number(table, "loc");
+  const std::int16_t jump_command = Number(table, "jmp");
+  const std::int16_t block_end_command = Number(table, kBlockEndWord);
+
+  const std::string block_starts =
+      editor::ArrayCreate(sys, kBlockStartsTop, kBlockStartElementLength);
+  // Mirrors BlockStarts: the code offset of each comparison, and where its
+  // record is among the written ones.
+  struct BlockStart {
+    std::int32_t offset;
+    std::size_t record;
+  };
+  std::vector<BlockStart> starts;
+  std::size_t closed = 0;
+  std::vector<std::int32_t> locations(static_cast<std::size_t>(kTableTop) + 1, 0);
+  const auto location_of = [&locations](std::int32_t label) -> std::int32_t* {
+    if (label < 0 || label > kTableTop) return nullptr;
+    return &locations[static_cast<std::size_t>(label)];
+  };
+
+  FinalCode final_code;
+  std::vector<CommandRecord> written;
+  std::int32_t offset = 0;
+  std::size_t at = 0;
+  while (const auto record = DecodeCommandRecord(intermediate, at)) {
+    at += EncodedSize(*record);
+    ++final_code.records;
+    const std::string name = EntryName(table[record->command]);
+    if (record->command == label_command) {
+      if (std::int32_t* location = location_of(TargetAt(*record, 0))) *location = offset;
+      continue;
+    }
+    if (record->command == block_end_command) {
+      // The n-th block end closes the n-th comparison. One with nothing left
+      // to close is dropped: it must not patch the first record's bytes.
+      if (closed < starts.size()) {
+        const BlockStart& start = starts[closed++];
+        SetTargetAt(written[start.record], kCompareTargetWord, offset);
+      }
+      continue;
+    }
+    CommandRecord out = *record;
+    if (record->command == jump_command) {
+      // Labels are defined above every jump to them; a label no line defines
+      // leaves the target at 0.
+      const std::int32_t* location = location_of(TargetAt(*record, kJumpTargetWord));
+      SetTargetAt(out, kJumpTargetWord, location ? *location : 0);
+    } else if (name.starts_with('i')) {
+      editor::ArrayPut(sys, block_starts, static_cast<std::int32_t>(starts.size()),
+                       Int32Bytes(offset));
+      starts.push_back({offset, written.size()});
+      SetTargetAt(out, kCompareTargetWord, 0);
+    }
+    offset += static_cast<std::int32_t>(EncodedSize(out));
+    written.push_back(std::move(out));
+  }
+  editor::ArrayDelete(sys, block_starts);
+  for (const CommandRecord& record : written) AppendCommandRecord(final_code.code, record);
+  return final_code;
+}
+
+std::string DebugListing(core::System& sys, std::string_view code) {
+  const CommandTable& table = sys.commands;
+  std::string listing(kListingHead);
+  listing += "\r\n";
+  std::size_t at = 0;
+  while (const auto record = DecodeCommandRecord(code, at)) {
+    const std::vector<std::uint16_t>& words = record->words;
+    const std::string name = EntryName(table[record->command]);
+    std::string extra;
+    if (name == "res" || name == "dsp" || name == "shw") {
+      if (!words.empty()) extra = NumberFormat(words.front());
+    } else if (name.ends_with("set") || name.ends_with("add")) {
+      if (!words.empty()) extra = NumberFormat(words.front()) + NumberFormat(words.back());
+    } else if (name.starts_with('i')) {
+      if (words.size() >= 2) extra = NumberFormat(words[0]) + NumberFormat(words[1]);
+      extra += NumberFormat(TargetAt(*record, kCompareTargetWord));
+    } else if (name == "jmp") {
+      extra = NumberFormat(TargetAt(*record, kJumpTargetWord));
+    }
+    const std::size_t length = EncodedSize(*record);
+    listing += Column(NumberFormat(static_cast<std::int64_t>(at)), kPosColumn);
+    listing += Column(name, kNameColumn);
+    listing += Column("(" + NumberFormat(record->command) + ")", kNumberColumn);
+    listing += Column(extra, kExtraColumn);
+    listing += NumberFormat(static_cast<std::int64_t>(length));
+    listing += "\r\n";
+    at += length;
+  }
+  return listing;
+}
+
+}  // namespace compiler
