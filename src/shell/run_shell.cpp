@@ -66,12 +66,6 @@ std::string PromptPath(core::System& sys) {
   return path;
 }
 
-ShellHooks DefaultShellHooks() {
-  // The script machine, the compiler and the editor bind their operations
-  // here as they arrive; until then no file loads as a program.
-  return {};
-}
-
 void RunShell(core::System& sys, std::string_view command) {
   RunShell(sys, command, DefaultShellHooks());
 }
