@@ -1,0 +1,149 @@
+// The text passes on their own: how source lines are read, cleaned and
+// divided, and how requirement values are read.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/compile_passes.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(CompilerPasses, SourceLinesEndAtCarriageReturns) {
+  struct Case {
+    const char* what;
+    std::string source;
+    Lines main;
+  };
+  const Case cases[] = {
+      {"CR LF", "dsp a\r\ndsp b\r\n", {"dsp a", "dsp b"}},
+      {"CR alone", "dsp a\rdsp b", {"dsp a", "dsp b"}},
+      {"CR CR LF gives an empty line, skipped", "dsp a\r\r\ndsp b", {"dsp a", "dsp b"}},
+      {"only one LF after a CR is skipped", "dsp a\r\n\ndsp b", {"dsp a", "\ndsp b"}},
+      {"LF alone is part of the line", "dsp a\ndsp b", {"dsp a\ndsp b"}},
+      {"no end at the end", "end", {"end"}},
+  };
+  for (const Case& c : cases) {
+    const compiler::Division division = compiler::DivideSource(c.source);
+    EXPECT_FALSE(division.binary) << c.what;
+    EXPECT_EQ(division.main, c.main) << c.what;
+  }
+}
+
+TEST(CompilerPasses, TheLineLimitCountsTheLineWithoutItsEnd) {
+  const std::string line128(128, 'x');
+  EXPECT_FALSE(compiler::DivideSource(line128 + "\r\n").binary);
+  // The lines read before the long one are kept.
+  const compiler::Division division =
+      compiler::DivideSource("dsp a\r\nproc p\r\n" + line128 + "y\r\ndsp b");
+  EXPECT_TRUE(division.binary);
+  EXPECT_EQ(division.main, Lines{"dsp a"});
+  EXPECT_EQ(division.procedures, Lines{"proc p"});
+}
+
+TEST(CompilerPasses, CleaningALine) {
+  struct Case {
+    std::string raw;
+    std::string clean;
+  };
+  const Case cases[] = {
+      {"  dsp a  ", "dsp a"},
+      {"\t\tdsp a\t", "dsp a"},
+      {"\t  dsp a", "  dsp a"},  // spaces go first, then the TABs
+      {"  \tdsp a\t  ", "dsp a"},
+      {"dsp a // note", "dsp a"},
+      {"dsp \"x // y\"", "dsp \"x // y\""},
+      {"dsp \"x // y\" // z", "dsp \"x // y\""},
+      {"dsp a/b // z", "dsp ab"},           // a lone "/" is lost beside a comment
+      {"dsp \"a/b\" // z", "dsp \"a/b\""},  // but not between quotes
+      {"// all comment", ""},
+      {"\t \t", " "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(compiler::CleanLine(c.raw), c.clean) << c.raw;
+}
+
+TEST(CompilerPasses, ProceduresAreMovedBehindTheMainPart) {
+  const compiler::Division division = compiler::DivideSource(
+      "call p\r\nproc p\r\n  dsp a  \r\n\r\nend proc x\r\ndsp b\r\nproc q\r\nshw b");
+  EXPECT_EQ(division.main, (Lines{"call p", "dsp b"}));
+  // "end proc" with more words still ends the procedure; one that is never
+  // ended runs to the end of the source.
+  EXPECT_EQ(division.procedures, (Lines{"proc p", "dsp a", "end proc x", "proc q", "shw b"}));
+  const Lines joined = compiler::JoinDivisions(division);
+  EXPECT_EQ(joined,
+            (Lines{"call p", "dsp b", "end", "proc p", "dsp a", "end proc x", "proc q", "shw b"}));
+  EXPECT_EQ(compiler::RewriteProcedures(joined),
+            (Lines{"rjmp __803ProC_p", "dsp b", "end", "__803ProC_p:", "dsp a", "jret",
+                   "__803ProC_q:", "shw b"}));
+}
+
+TEST(CompilerPasses, EndIsAppendedUnlessTheMainPartEndsExactlySo) {
+  struct Case {
+    Lines main;
+    Lines joined;
+  };
+  const Case cases[] = {
+      {{}, {"end"}},
+      {{"end"}, {"end"}},
+      {{"end", "dsp a"}, {"end", "dsp a", "end"}},
+      {{"end now"}, {"end now", "end"}},
+  };
+  for (const Case& c : cases) {
+    compiler::Division division;
+    division.main = c.main;
+    EXPECT_EQ(compiler::JoinDivisions(division), c.joined) << testing::PrintToString(c.main);
+  }
+}
+
+TEST(CompilerPasses, ANoopSeparatesABlockEndFromALabel) {
+  EXPECT_EQ(compiler::SeparateBlockEnds({"}", "a:", "}", "dsp a", "b:", "}", "}", "c: x"}),
+            (Lines{"}", "noop", "a:", "}", "dsp a", "b:", "}", "}", "noop", "c: x"}));
+}
+
+TEST(CompilerPasses, StoredLinesReadBackAsWritten) {
+  const Lines lines = {"a", "", "\nb", "c\nd"};
+  EXPECT_EQ(compiler::ReadStoredLines(compiler::StoredText(lines)), lines);
+  EXPECT_EQ(compiler::ReadStoredLines("x\r\ny\rz"), (Lines{"x", "y", "z"}));
+}
+
+TEST(CompilerPasses, ConstantsAsTheirFileReadsThemBack) {
+  compiler::ConstantList constants;
+  EXPECT_EQ(constants.Add("\n\"a\""), 1);  // the first line keeps its line feed
+  EXPECT_EQ(constants.Add("10"), 2);
+  EXPECT_EQ(constants.Add("\n\"b\""), 3);  // a later one loses it to the CR before
+  EXPECT_EQ(constants.file_bytes(), "\n\"a\"\r10\r\n\"b\"\r");
+  EXPECT_EQ(constants.lines(), (Lines{"\n\"a\"", "10", "\"b\""}));
+  EXPECT_EQ(constants.lines(), compiler::ReadStoredLines(constants.file_bytes()));
+  EXPECT_EQ(constants.Find("10"), 2);
+  EXPECT_EQ(constants.Find("\"b\""), 3);
+  EXPECT_EQ(constants.Find("\n\"b\""), 0);
+}
+
+TEST(CompilerPasses, RequirementValues) {
+  struct Case {
+    std::string text;
+    std::int16_t value;
+  };
+  const Case cases[] = {
+      {"640", 640},     {"640.4", 640},     {"639.5", 640}, {"640.5", 640}, {"-2.5", -2},
+      {"1e3", 1000},    {"2D2", 200},       {"&H10", 16},   {"&O17", 15},   {"&HFFFF", -1},
+      {"12abc", 12},    {"abc", 0},         {"", 0},        {"+7", 7},      {".6", 1},
+      {"70000", 32767}, {"-70000", -32768},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(compiler::RequirementValue16(c.text), c.value) << "'" << c.text << "'";
+  }
+  EXPECT_EQ(compiler::RequirementValue32("3000000000"), 2147483647);
+  EXPECT_EQ(compiler::RequirementValue32("1048576"), 1048576);
+}
+
+TEST(CompilerPasses, NumberFormat) {
+  EXPECT_EQ(compiler::NumberFormat(0), " 0");
+  EXPECT_EQ(compiler::NumberFormat(16385), " 16385");
+  EXPECT_EQ(compiler::NumberFormat(-7), "-7");
+}
+
+}  // namespace
