@@ -1,6 +1,7 @@
 #include "core/initialise.h"
 
 #include "core/system.h"
+#include "hlvfs/store.h"
 
 namespace core {
 
@@ -13,7 +14,7 @@ void InitialiseSystem(System& sys) {
   files.MakeFolder("TEMP");
 }
 
-void StoreStopHook(System&) {}
+void StoreStopHook(System& sys) { hlvfs::StoreStopHook(sys); }
 void FreeAllExtendedMemory(System&) {}
 void ShutdownExtendedMemoryKit(System&) {}
 

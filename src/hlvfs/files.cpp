@@ -1,0 +1,230 @@
+#include "hlvfs/files.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/system.h"
+#include "hlvfs/directories.h"
+#include "hlvfs/paths.h"
+#include "hlvfs/store.h"
+#include "services/host_errors.h"
+
+namespace hlvfs {
+
+namespace {
+
+using services::OpenMode;
+
+constexpr std::size_t kHandleIdSize = 8;
+constexpr std::size_t kHandleFixedSize = 9;  // the id and the mode digit
+constexpr std::size_t kHandleSizeAt = 9;
+constexpr std::size_t kHandleNumberSize = 8;
+constexpr char kModeDigit = '1';
+constexpr std::int64_t kFirstPosition = 1;
+static_assert(kHandleFixedSize + 2 * kHandleNumberSize == kHandleSize);
+
+// The listing mask that matches every name.
+constexpr std::string_view kAllNames = "**";
+constexpr int kHighestCharacter = 255;
+
+bool IsHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A handle names its content file by its first 8 characters; anything else
+// ("FNF", a cut text) names none, and nothing is written for it.
+bool NamesContent(std::string_view handle) {
+  return handle.size() >= kHandleFixedSize &&
+         std::all_of(handle.begin(), handle.begin() + kHandleIdSize, IsHexDigit);
+}
+
+std::string ContentPathOfHandle(std::string_view handle) {
+  return std::string(kStoreFolder) + std::string(handle.substr(0, kHandleIdSize)) + ".hff";
+}
+
+VFileHandle BuildHandle(std::string_view head, std::int64_t size, std::int64_t position) {
+  return std::string(head.substr(0, kHandleFixedSize)) + HexId(static_cast<std::int32_t>(size)) +
+         HexId(static_cast<std::int32_t>(position));
+}
+
+std::string ReadHostFile(core::System& sys, std::string_view path) {
+  auto file = sys.files().Open(path, OpenMode::kInput);
+  return file.Read(static_cast<std::size_t>(file.Length()));
+}
+
+std::vector<ListingEntry> ListInto(core::System& sys, std::string_view mask, int kind,
+                                   std::string_view scratch) {
+  if (ListEntries(sys, mask, kind, std::string(kHostPrefix) + std::string(scratch)) ==
+      kListDirNotFound) {
+    return {};
+  }
+  return ParseListingText(ReadHostFile(sys, scratch));
+}
+
+// Removes the record of the directory leaf, named name, from the current
+// directory, if it really is that directory's record.
+bool RemoveRecordOf(core::System& sys, std::string_view name, std::int32_t leaf) {
+  const ListFile list = ReadListFile(sys, kDirListPath);
+  const auto index = FindRecordIndex(sys, list, name);
+  if (!index || list.Record(*index).id != leaf) return false;
+  return RemoveDirEntry(sys, name);
+}
+
+// Removes the tree of the directory name in base, depth first. The walk keeps
+// the directories it came through: a subdirectory already on that way (a loop
+// in the records), a descriptor that does not lead back to the directory the
+// walk came from, or a record that cannot be removed ends the walk, so that it
+// neither runs for ever nor climbs out of the tree.
+void RemoveTree(core::System& sys, std::int32_t base, std::string_view name) {
+  sys.state.CurDir = base;
+  const std::int32_t top = FindEntry(sys, name, kDirKind);
+  if (top == 0 || top == base) return;
+  std::vector<std::int32_t> way{base, top};
+  sys.state.CurDir = top;
+  while (way.size() > 1) {
+    const auto subdirs = ListInto(sys, kAllNames, kListDirs, kSubdirListPath);
+    if (!subdirs.empty()) {
+      const std::int32_t child = FindEntry(sys, subdirs.front().name, kDirKind);
+      if (child == 0 || std::find(way.begin(), way.end(), child) != way.end()) return;
+      way.push_back(child);
+      sys.state.CurDir = child;
+      continue;
+    }
+    RemoveFiles(sys, kAllNames);
+    const std::int32_t leaf = sys.state.CurDir;
+    const std::string entry = EntryById(sys, leaf, kDirKind);
+    const std::string leaf_name = entry.size() >= 4 ? entry.substr(4) : std::string();
+    ParentDir(sys);
+    if (sys.state.CurDir != way[way.size() - 2]) return;
+    if (!RemoveRecordOf(sys, leaf_name, leaf)) return;
+    way.pop_back();
+  }
+}
+
+}  // namespace
+
+std::int64_t HandleSize(std::string_view handle) {
+  if (handle.size() < kHandleSizeAt + kHandleNumberSize) return 0;
+  const std::string digits(handle.substr(kHandleSizeAt, kHandleNumberSize));
+  if (!std::all_of(digits.begin(), digits.end(), IsHexDigit)) return 0;
+  return static_cast<std::int64_t>(std::stoul(digits, nullptr, 16));
+}
+
+void NewFile(core::System& sys, std::string_view path) {
+  const std::int32_t saved = sys.state.CurDir;
+  const std::string leaf = WalkPath(sys, path);
+  if (leaf != kDirNotFound && FindEntry(sys, leaf, kFileKind) == 0 && !IsRefusedName(leaf)) {
+    const std::int32_t id = NewId(sys, kFileKind);
+    if (AddRecord(sys, kFileListPath, leaf, id)) {
+      auto empty_content = sys.files().Open(ContentPathOf(id), OpenMode::kOutput);
+    }
+  }
+  sys.state.CurDir = saved;
+}
+
+VFileHandle OpenVFile(core::System& sys, std::string_view path, int mode) {
+  const std::int32_t saved = sys.state.CurDir;
+  const std::string leaf = WalkPath(sys, path);
+  if (leaf == kDirNotFound) {
+    sys.state.CurDir = saved;
+    return std::string(kFileNotFound);
+  }
+  const std::int32_t id = FindEntry(sys, leaf, kFileKind);
+  sys.state.CurDir = saved;
+  if (id == 0) return std::string(kFileNotFound);
+  const std::string content_path = ContentPathOf(id);
+  if (mode == kEmptyFirst) {
+    auto emptied = sys.files().Open(content_path, OpenMode::kOutput);
+  }
+  auto content = sys.files().Open(content_path, OpenMode::kAppend);
+  return BuildHandle(HexId(id) + kModeDigit, content.Length(), kFirstPosition);
+}
+
+VFileHandle AppendVFile(core::System& sys, std::string_view data, int end,
+                        const VFileHandle& handle) {
+  if (!NamesContent(handle)) return handle;
+  auto content = sys.files().Open(ContentPathOfHandle(handle), OpenMode::kAppend);
+  content.Write(data);
+  if (end > kHighestCharacter) {
+    core::HandleError(sys, services::err::kIllegalFunctionCall);
+  } else if (end >= 0) {
+    content.Write(std::string(1, static_cast<char>(end)));
+  }
+  return BuildHandle(handle, content.Length(), content.Position());
+}
+
+VFileHandle WriteVFileAt(core::System& sys, std::string_view data, std::int64_t position,
+                         const VFileHandle& handle) {
+  if (!NamesContent(handle)) return handle;
+  auto content = sys.files().Open(ContentPathOfHandle(handle), OpenMode::kBinary);
+  content.Seek(position);
+  content.Write(data);
+  return BuildHandle(handle, content.Length(), content.Position());
+}
+
+void RemoveFiles(core::System& sys, std::string_view mask_path) {
+  const std::int32_t saved = sys.state.CurDir;
+  std::string full(mask_path);
+  if (full.ends_with('/')) full += kAllNames;
+  const std::string mask = WalkPath(sys, full);
+  if (mask != kDirNotFound) {
+    const std::string scratch = std::string(kScratchFolder) + RandomHex(sys, 8);
+    for (const auto& entry : ListInto(sys, mask, kListFiles, scratch)) {
+      const std::string content_path = ContentPathOf(FindEntry(sys, entry.name, kFileKind));
+      // Made first, so that the deletion cannot fail.
+      { auto content = sys.files().Open(content_path, OpenMode::kOutput); }
+      sys.files().Kill(content_path);
+      const ListFile list = ReadListFile(sys, kFileListPath);
+      if (!list.exists) continue;
+      if (const auto index = FindRecordIndex(sys, list, entry.name)) {
+        RemoveRecordAt(sys, kFileListPath, *index);
+      }
+    }
+    sys.files().Kill(scratch);
+  }
+  sys.state.CurDir = saved;
+}
+
+void RemoveDirTree(core::System& sys, std::string_view mask_path) {
+  const std::int32_t saved = sys.state.CurDir;
+  const auto listed = ListInto(sys, mask_path, kListDirs, kTreeListPath);
+  const std::string leaf = WalkPath(sys, mask_path);
+  if (leaf != kDirNotFound) {
+    const std::int32_t base = sys.state.CurDir;
+    for (const auto& entry : listed) RemoveTree(sys, base, entry.name);
+  }
+  sys.files().Kill(kTreeListPath);
+  sys.files().Kill(kSubdirListPath);
+  sys.state.CurDir = saved;
+}
+
+void ImportHostFile(core::System& sys, std::string_view host_path, std::string_view virtual_path,
+                    const ChunkCallback& on_chunk) {
+  if (HostFileExists(sys, host_path) == 0) return;
+  NewFile(sys, virtual_path);
+  VFileHandle handle = OpenVFile(sys, virtual_path, kEmptyFirst);
+  if (handle == kFileNotFound) return;
+  auto source = sys.files().Open(host_path, OpenMode::kInput);
+  while (!source.AtEnd()) {
+    const std::string chunk = source.Read(kChunkSize);
+    if (chunk.empty()) break;
+    handle = AppendVFile(sys, chunk, kNoEndCharacter, handle);
+    if (on_chunk) on_chunk(chunk.size());
+  }
+}
+
+void CopyHostFile(core::System& sys, std::string_view source, std::string_view target,
+                  const ChunkCallback& on_chunk) {
+  if (HostFileExists(sys, source) == 0) return;
+  auto out = sys.files().Open(target, OpenMode::kOutput);
+  auto in = sys.files().Open(source, OpenMode::kInput);
+  while (!in.AtEnd()) {
+    const std::string chunk = in.Read(kChunkSize);
+    if (chunk.empty()) break;
+    out.Write(chunk);
+    if (on_chunk) on_chunk(chunk.size());
+  }
+}
+
+}  // namespace hlvfs

@@ -1,0 +1,304 @@
+#include "hlvfs/store.h"
+
+#include <algorithm>
+
+#include "core/system.h"
+
+namespace hlvfs {
+
+namespace {
+
+using services::OpenMode;
+
+// Offsets of the EntryRecord fields, 0-based within the record.
+constexpr std::size_t kNameLengthAt = 0;
+constexpr std::size_t kNameAt = kNameLengthAt + kNameLengthWidth;
+constexpr std::size_t kDriveAt = kNameAt + kNameWidth;
+constexpr std::size_t kParentAt = kDriveAt + kIdWidth;
+constexpr std::size_t kIdAt = kParentAt + kIdWidth;
+constexpr std::size_t kAccessAt = kIdAt + kIdWidth;
+constexpr std::size_t kOwnerAt = kAccessAt + kByteWidth;
+constexpr std::size_t kFlagsAt = kOwnerAt + kByteWidth;
+static_assert(kFlagsAt + kByteWidth == kEntryRecordSize);
+
+// Offsets of the DirDescriptor fields.
+constexpr std::size_t kDescriptorIdAt = sizeof kDescriptorMagic;
+constexpr std::size_t kDescriptorParentAt = kDescriptorIdAt + kIdWidth;
+constexpr std::size_t kDescriptorDriveAt = kDescriptorParentAt + kIdWidth;
+constexpr std::size_t kDescriptorNameAt = kDescriptorDriveAt + kIdWidth;
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr int kIdDigits = 8;
+
+std::uint8_t ByteAt(std::string_view bytes, std::size_t offset) {
+  return offset < bytes.size() ? static_cast<std::uint8_t>(bytes[offset]) : 0;
+}
+
+void PutInt32(std::string& out, std::size_t offset, std::int32_t value) {
+  const std::string bytes = Int32Bytes(value);
+  out.replace(offset, bytes.size(), bytes);
+}
+
+// The 1-based host file position of slot index.
+std::int64_t SlotPosition(int index) {
+  return static_cast<std::int64_t>(kCountSize) + static_cast<std::int64_t>(kSlotSize) * index + 1;
+}
+
+std::int16_t ReadCount(services::HostFile& file) {
+  file.Seek(1);
+  return ReadInt16(file.Read(kCountSize), 0);
+}
+
+void WriteCount(services::HostFile& file, std::int16_t count) {
+  file.Seek(1);
+  file.Write(Int16Bytes(count));
+}
+
+}  // namespace
+
+std::string EncodeEntryRecord(const EntryRecord& record) {
+  std::string out(kEntryRecordSize, ' ');
+  const std::string_view name = std::string_view(record.name).substr(0, kNameWidth);
+  out[kNameLengthAt] = static_cast<char>(name.size());
+  out.replace(kNameAt, name.size(), name);
+  PutInt32(out, kDriveAt, record.drive);
+  PutInt32(out, kParentAt, record.parent);
+  PutInt32(out, kIdAt, record.id);
+  out[kAccessAt] = static_cast<char>(record.access);
+  out[kOwnerAt] = static_cast<char>(record.owner);
+  out[kFlagsAt] = static_cast<char>(record.flags);
+  return out;
+}
+
+EntryRecord DecodeEntryRecord(std::string_view bytes) {
+  // A record cut short by the end of its file reads as if zero-filled.
+  std::string slot(bytes.substr(0, kEntryRecordSize));
+  slot.resize(kEntryRecordSize, '\0');
+  EntryRecord record;
+  // The length byte can never point past the 255-byte name field.
+  const std::size_t length = ByteAt(slot, kNameLengthAt);
+  record.name = slot.substr(kNameAt, length);
+  record.drive = ReadInt32(slot, kDriveAt);
+  record.parent = ReadInt32(slot, kParentAt);
+  record.id = ReadInt32(slot, kIdAt);
+  record.access = ByteAt(slot, kAccessAt);
+  record.owner = ByteAt(slot, kOwnerAt);
+  record.flags = ByteAt(slot, kFlagsAt);
+  return record;
+}
+
+std::string EncodeDirDescriptor(const DirDescriptor& descriptor) {
+  std::string out(kDescriptorMagic, sizeof kDescriptorMagic);
+  out += Int32Bytes(descriptor.id);
+  out += Int32Bytes(descriptor.parent);
+  out += Int32Bytes(descriptor.drive);
+  out += descriptor.name;
+  return out;
+}
+
+std::optional<DirDescriptor> DecodeDirDescriptor(std::string_view bytes) {
+  if (bytes.size() < kDescriptorHeaderSize) return std::nullopt;
+  if (bytes.substr(0, sizeof kDescriptorMagic) !=
+      std::string_view(kDescriptorMagic, sizeof kDescriptorMagic)) {
+    return std::nullopt;
+  }
+  DirDescriptor descriptor;
+  descriptor.id = ReadInt32(bytes, kDescriptorIdAt);
+  descriptor.parent = ReadInt32(bytes, kDescriptorParentAt);
+  descriptor.drive = ReadInt32(bytes, kDescriptorDriveAt);
+  descriptor.name = std::string(bytes.substr(kDescriptorNameAt));
+  return descriptor;
+}
+
+std::string Int16Bytes(std::int16_t value) {
+  const auto bits = static_cast<std::uint16_t>(value);
+  return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+}
+
+std::string Int32Bytes(std::int32_t value) {
+  const auto bits = static_cast<std::uint32_t>(value);
+  std::string out(4, '\0');
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return out;
+}
+
+std::int16_t ReadInt16(std::string_view bytes, std::size_t offset) {
+  const auto bits =
+      static_cast<std::uint16_t>(ByteAt(bytes, offset) | ByteAt(bytes, offset + 1) << 8);
+  return static_cast<std::int16_t>(bits);
+}
+
+std::int32_t ReadInt32(std::string_view bytes, std::size_t offset) {
+  std::uint32_t bits = 0;
+  for (int i = 3; i >= 0; --i) bits = bits << 8 | ByteAt(bytes, offset + i);
+  return static_cast<std::int32_t>(bits);
+}
+
+EntryRecord ListFile::Record(int index) const {
+  const std::size_t at = kCountSize + kSlotSize * static_cast<std::size_t>(index);
+  if (index < 0 || at >= bytes.size()) return DecodeEntryRecord({});
+  return DecodeEntryRecord(std::string_view(bytes).substr(at));
+}
+
+int ListFile::stored() const {
+  if (bytes.size() < kCountSize + kEntryRecordSize) return 0;
+  return static_cast<int>((bytes.size() - kCountSize - kEntryRecordSize) / kSlotSize + 1);
+}
+
+ListFile ReadListFile(core::System& sys, std::string_view path) {
+  ListFile list;
+  auto file = sys.files().Open(path, OpenMode::kInput);
+  if (!file.is_open()) return list;
+  list.exists = true;
+  // No count reaches past the last slot a 16-bit count can name.
+  constexpr std::int64_t kLongestList =
+      static_cast<std::int64_t>(kCountSize + kSlotSize * static_cast<std::size_t>(kMaxRecords));
+  list.bytes = file.Read(static_cast<std::size_t>(std::min(file.Length(), kLongestList)));
+  return list;
+}
+
+std::string_view ListPathOf(int kind) {
+  return kind == kFileKind ? kFileListPath : kDirListPath;
+}
+
+int HostFileExists(core::System& sys, std::string_view path) {
+  sys.state.probe_flag = '1';
+  auto file = sys.files().Open(path, OpenMode::kInput);
+  const bool opened = file.is_open();
+  file.Close();
+  // The flag alone would stay "1" after a missing folder (76): the answer
+  // rests on whether the file really opened.
+  return opened ? 1 : 0;
+}
+
+std::string HexId(std::int32_t id) {
+  auto bits = static_cast<std::uint32_t>(id);
+  std::string out(kIdDigits, '0');
+  for (int i = kIdDigits - 1; i >= 0; --i) {
+    out[i] = kHexDigits[bits & 0xF];
+    bits >>= 4;
+  }
+  return out;
+}
+
+std::string RandomHex(core::System& sys, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    const int digit = std::clamp(static_cast<int>(sys.rnd.Next() * 16), 0, 15);
+    out.push_back(kHexDigits[digit]);
+  }
+  return out;
+}
+
+std::string ContentPathOf(std::int32_t id) {
+  return std::string(kStoreFolder) + HexId(id) + std::string(kContentExtension);
+}
+
+std::string DescriptorPathOf(std::int32_t id) {
+  return std::string(kStoreFolder) + HexId(id) + std::string(kDescriptorExtension);
+}
+
+std::int32_t NewId(core::System& sys, int kind) {
+  for (;;) {
+    const std::string digits = RandomHex(sys, kIdDigits);
+    const std::string_view extension = kind == kFileKind ? kContentExtension : kDescriptorExtension;
+    if (HostFileExists(sys, std::string(kStoreFolder) + digits + std::string(extension))) continue;
+    const auto value = static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+    if (value == 0) continue;
+    return static_cast<std::int32_t>(value);
+  }
+}
+
+std::optional<int> FindRecordIndex(core::System& sys, const ListFile& list, std::string_view name) {
+  for (int i = 0; i < list.visible(); ++i) {
+    const EntryRecord record = list.Record(i);
+    if (record.name == name && record.drive == sys.state.CurDrive &&
+        record.parent == sys.state.CurDir) {
+      return i;
+    }
+  }
+  return std::nullopt;
+}
+
+std::int32_t FindEntry(core::System& sys, std::string_view name, int kind) {
+  if (name.empty()) return 0;
+  if (kind != kFileKind && kind != kDirKind) {
+    (void)HostFileExists(sys, kDriveListPath);
+    return 0;
+  }
+  const ListFile list = ReadListFile(sys, ListPathOf(kind));
+  if (!list.exists) return 0;
+  const auto index = FindRecordIndex(sys, list, name);
+  return index ? list.Record(*index).id : 0;
+}
+
+std::string EntryById(core::System& sys, std::int32_t id, int kind) {
+  const ListFile list = ReadListFile(sys, ListPathOf(kind));
+  for (int i = 0; i < list.visible(); ++i) {
+    const EntryRecord record = list.Record(i);
+    if (record.id == id) return Int32Bytes(record.parent) + record.name;
+  }
+  return {};
+}
+
+void SetCurDir(core::System& sys, std::int32_t id) {
+  sys.state.CurDir = id;
+}
+void SetCurDrive(core::System& sys, std::int32_t id) {
+  sys.state.CurDrive = id;
+}
+
+void StoreStartHook(core::System&) {}
+void StoreStopHook(core::System&) {}
+
+bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
+               std::int32_t id) {
+  auto file = sys.files().Open(list_path, OpenMode::kBinary);
+  if (!file.is_open()) return false;
+  if (file.Length() == 0) WriteCount(file, 0);
+  const std::int16_t count = ReadCount(file);
+  // The 16-bit count cannot grow past its maximum, and a negative count
+  // (damage) names no slot to write.
+  if (count < 0 || count >= kMaxRecords) return false;
+  EntryRecord record;
+  record.name = std::string(name);
+  record.drive = sys.state.CurDrive;
+  record.parent = sys.state.CurDir;
+  record.id = id;
+  record.access = sys.state.NewAccess;
+  record.owner = sys.state.CurUser;
+  record.flags = sys.state.NewFlags;
+  file.Seek(SlotPosition(count));
+  file.Write(EncodeEntryRecord(record));
+  WriteCount(file, static_cast<std::int16_t>(ReadCount(file) + 1));
+  return true;
+}
+
+void RemoveRecordAt(core::System& sys, std::string_view list_path, int index) {
+  auto file = sys.files().Open(list_path, OpenMode::kBinary);
+  if (!file.is_open()) return;
+  const std::int16_t count = ReadCount(file);
+  if (index < 0 || index >= count) return;
+  const int last = count - 1;
+  const std::int64_t length = file.Length();
+  if (index < last) {
+    file.Seek(SlotPosition(last));
+    std::string moved = file.Read(kEntryRecordSize);
+    moved.resize(kEntryRecordSize, '\0');
+    file.Seek(SlotPosition(index));
+    file.Write(moved);
+  }
+  // Zeroing reaches only the bytes the file has: a slot beyond its end (a
+  // count larger than the file) already reads as zero, and the file must not
+  // grow by a removal.
+  const std::int64_t last_at = SlotPosition(last);
+  const std::int64_t zero_count = std::clamp<std::int64_t>(
+      length + 1 - last_at, 0, static_cast<std::int64_t>(kEntryRecordSize));
+  if (zero_count > 0) {
+    file.Seek(last_at);
+    file.Write(std::string(static_cast<std::size_t>(zero_count), '\0'));
+  }
+  WriteCount(file, static_cast<std::int16_t>(last));
+}
+
+}  // namespace hlvfs
