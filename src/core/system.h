@@ -39,6 +39,9 @@ struct SharedState {
 struct Settings {
   // Shown on the two fatal boot screens.
   std::string maintainers_contact = "halvo-maintainers@users.invalid";
+  // The five-character key the role in the user list is enciphered with;
+  // stored lists depend on it, so it never changes.
+  std::string role_key = "Halvo";
 };
 
 // All of one run's state, built fresh for every start so that a reboot and a

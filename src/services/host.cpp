@@ -10,6 +10,10 @@ namespace services {
 
 namespace {
 constexpr double kSecondsPerDay = 86400.0;
+// Seconds since midnight carry about 1e-11 of precision late in the day: a
+// wait that is short of its goal by less than this is over, or a clock that
+// cannot move by so little would be waited on for ever.
+constexpr double kWaitTolerance = 1e-9;
 }
 
 std::string Keyboard::Poll() { return frontend_.PollKey(); }
@@ -72,7 +76,7 @@ void Clock::Wait(double seconds) {
   for (;;) {
     double elapsed = Timer() - start;
     if (elapsed < 0) elapsed += kSecondsPerDay;
-    if (elapsed >= seconds) return;
+    if (elapsed >= seconds - kWaitTolerance) return;
     frontend_.Sleep(seconds - elapsed);
   }
 }
