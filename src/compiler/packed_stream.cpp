@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -215,11 +216,21 @@ class BitReader {
   // False when fewer than width bits are left.
   bool Read(unsigned width, unsigned& code) {
     if (bit_count_ < width) {
-      while (bit_count_ <= 56 && next_ < bytes_.size()) {
-        accumulator_ |= std::uint64_t{static_cast<unsigned char>(bytes_[next_++])} << bit_count_;
-        bit_count_ += 8;
+      if (bytes_.size() - next_ >= 8) {
+        // A whole word at once: as many bytes as fit beside the bits held.
+        std::uint64_t word;
+        std::memcpy(&word, bytes_.data() + next_, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        accumulator_ |= word << bit_count_;
+        next_ += (63 - bit_count_) / 8;
+        bit_count_ |= 56;
+      } else {
+        while (bit_count_ <= 56 && next_ < bytes_.size()) {
+          accumulator_ |= std::uint64_t{static_cast<unsigned char>(bytes_[next_++])} << bit_count_;
+          bit_count_ += 8;
+        }
+        if (bit_count_ < width) return false;
       }
-      if (bit_count_ < width) return false;
     }
     code = static_cast<unsigned>(accumulator_ & ((1u << width) - 1));
     accumulator_ >>= width;
@@ -239,7 +250,7 @@ class Unpacker {
   Unpacker(std::string_view packed, std::size_t output_limit)
       : reader_(packed), output_limit_(output_limit) {
     for (unsigned b = 0; b < 256; ++b) length_[b] = 1;
-    out_.resize(std::min(output_limit, packed.size() * 3) + kSlack);
+    out_.resize(std::min(output_limit, packed.size() * 2) + kSlack);
   }
 
   std::string Unpack() {
