@@ -23,7 +23,6 @@ constexpr std::string_view kEverything = "**";
 constexpr std::string_view kSingleStar = "*";
 constexpr std::string_view kDefaultHelpTarget = "Shell.help";
 constexpr std::string_view kProgramExtension = ".ks5";
-constexpr std::size_t kParentBytes = 4;
 
 // The help lines after the banner line, as the system has always shown them
 // (the trailing space of the cat line included).
@@ -156,7 +155,7 @@ void ChangeDir(core::System& sys, const TokenList& line, const ShellHooks&) {
     // The root has no record and so no name: it shows as "/", as in the
     // prompt.
     const std::string entry = hlvfs::EntryById(sys, sys.state.CurDir, hlvfs::kDirKind);
-    const std::string name = entry.size() > kParentBytes ? entry.substr(kParentBytes) : "";
+    const std::string name = entry.size() > hlvfs::kIdWidth ? entry.substr(hlvfs::kIdWidth) : "";
     screen.PrintLine(name + "/");
     screen.PrintLine("");
   } else {

@@ -19,8 +19,6 @@ constexpr std::string_view kPromptEnd = "]# ";
 constexpr std::string_view kProgramExtension = ".ks5";
 constexpr std::string_view kExitWord = "exit";
 constexpr std::string_view kRebootWord = "reboot";
-// The identifier bytes in front of a name in EntryById's answer.
-constexpr std::size_t kParentBytes = 4;
 
 // Loads the program word names (or its ".ks5" companion) and runs it to its
 // end. True when a program ran.
@@ -58,8 +56,8 @@ std::string PromptPath(core::System& sys) {
   // A chain longer than any list can hold is a loop in damaged records.
   for (int steps = 0; dir != 0 && steps < hlvfs::kMaxRecords; ++steps) {
     const std::string entry = hlvfs::EntryById(sys, dir, hlvfs::kDirKind);
-    if (entry.size() < kParentBytes) break;
-    const std::string name = entry.substr(kParentBytes);
+    if (entry.size() < hlvfs::kIdWidth) break;
+    const std::string name = entry.substr(hlvfs::kIdWidth);
     path = path.empty() ? name : name + "/" + path;
     dir = hlvfs::ReadInt32(entry, 0);
   }
