@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/startup.h"
+#include "services/screenshot.h"
 
 namespace scripted {
 
@@ -86,6 +87,13 @@ std::string ScriptedFrontend::AllText(const services::Screen& screen) const {
   std::string text;
   for (const auto& line : transcript_) text += line + '\n';
   return text + ScreenText(screen);
+}
+
+void ScriptedFrontend::WritePng(const std::filesystem::path& path) const {
+  if (!screen_) throw std::runtime_error("no screen is attached");
+  if (!services::WritePng(services::RenderRgba(*screen_), path)) {
+    throw std::runtime_error("cannot write " + path.string());
+  }
 }
 
 // ---------------------------------------------------------------------------

@@ -79,6 +79,9 @@ class ScriptedFrontend : public services::Frontend {
   const std::vector<std::string>& transcript() const { return transcript_; }
   // Everything shown: the transcript followed by the screen.
   [[nodiscard]] std::string AllText(const services::Screen& screen) const;
+  // Writes the attached screen as a PNG: text mode in 8 x 16 cells, the
+  // graphics modes at their own size. Throws when it cannot.
+  void WritePng(const std::filesystem::path& path) const;
   int presents() const { return presents_; }
   double slept() const { return slept_; }
 

@@ -1,0 +1,110 @@
+#include "services/screenshot.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+
+#include "services/font.h"
+#include "services/screen.h"
+#include "services/vga_palette.h"
+
+namespace services {
+
+namespace {
+
+constexpr int kCellWidth = 8;
+constexpr int kBytesPerPixel = 4;
+constexpr int kTextColours = 16;
+constexpr std::uint8_t kOpaque = 255;
+
+// A 6-bit DAC component at the full 8-bit range (0x2A becomes 0xAA); the
+// registers keep six bits.
+std::uint8_t Expand(std::uint8_t component) {
+  return static_cast<std::uint8_t>(((component & 63) * 255 + 31) / 63);
+}
+
+void Put(RgbaImage& image, int x, int y, const DacEntry& colour) {
+  const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * kBytesPerPixel;
+  image.pixels[at] = Expand(colour.r);
+  image.pixels[at + 1] = Expand(colour.g);
+  image.pixels[at + 2] = Expand(colour.b);
+  image.pixels[at + 3] = kOpaque;
+}
+
+RgbaImage Blank(int width, int height) {
+  RgbaImage image;
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(static_cast<std::size_t>(width) * height * kBytesPerPixel, 0);
+  return image;
+}
+
+RgbaImage RenderText(const Screen& screen) {
+  const Font& font = Font8x16();
+  RgbaImage image = Blank(screen.columns() * kCellWidth, screen.rows() * font.height);
+  for (int row = 1; row <= screen.rows(); ++row) {
+    for (int column = 1; column <= screen.columns(); ++column) {
+      const Cell& cell = screen.cell(row, column);
+      const DacEntry& ink = kDefaultPalette[cell.attr % kTextColours];
+      const DacEntry& paper = kDefaultPalette[(cell.attr >> 4) & 7];
+      const auto glyph = font.Glyph(cell.ch);
+      const int left = (column - 1) * kCellWidth;
+      const int top = (row - 1) * font.height;
+      for (int y = 0; y < font.height; ++y) {
+        for (int x = 0; x < kCellWidth; ++x) {
+          const bool lit = (glyph[y] << x) & 0x80;
+          Put(image, left + x, top + y, lit ? ink : paper);
+        }
+      }
+    }
+  }
+  return image;
+}
+
+// In mode 12h a pixel's four bits index the first 16 colour registers
+// directly, which shows the colours the adapter's attribute palette gives
+// them after a mode set.
+RgbaImage RenderGraphics(const Vga& vga) {
+  RgbaImage image = Blank(vga.width(), vga.height());
+  std::array<std::array<std::uint8_t, kBytesPerPixel>, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const DacEntry& entry = vga.dac()[i];
+    colours[i] = {Expand(entry.r), Expand(entry.g), Expand(entry.b), kOpaque};
+  }
+  auto out = image.pixels.begin();
+  for (int y = 0; y < vga.height(); ++y) {
+    for (int x = 0; x < vga.width(); ++x) {
+      const auto& colour = colours[vga.Pixel(x, y)];
+      out = std::copy(colour.begin(), colour.end(), out);
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+RgbaImage RenderRgba(const Screen& screen) {
+  if (screen.vga().mode() == VideoMode::kText) return RenderText(screen);
+  return RenderGraphics(screen.vga());
+}
+
+bool WritePng(const RgbaImage& image, const std::filesystem::path& path) {
+  if (image.width <= 0 || image.height <= 0) return false;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.width);
+  png.height = static_cast<png_uint_32>(image.height);
+  // The alpha is always opaque: the file leaves it out.
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(image.width) * image.height * 3);
+  for (std::size_t at = 0; at < image.pixels.size(); at += kBytesPerPixel) {
+    rgb.insert(rgb.end(), image.pixels.begin() + at, image.pixels.begin() + at + 3);
+  }
+  png.format = PNG_FORMAT_RGB;
+  const bool written = png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr) != 0;
+  png_image_free(&png);
+  return written;
+}
+
+}  // namespace services
