@@ -1,0 +1,217 @@
+#include "frontend/terminal/graphics_view.h"
+
+#include <chafa.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace terminal {
+
+namespace {
+
+// The VGA monitor's shape: 320 x 200 and 640 x 480 both fill a 4:3 screen.
+constexpr int kAspectWidth = 4;
+constexpr int kAspectHeight = 3;
+// A terminal cell is about twice as tall as wide when the terminal does not say.
+constexpr int kDefaultCellWidth = 1;
+constexpr int kDefaultCellHeight = 2;
+// Kitty keeps every image it was sent; each new frame first deletes the old.
+constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d\x1b\\";
+
+PixelOutput DetectOutput(ChafaTermInfo* info) {
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
+    return PixelOutput::kKitty;
+  }
+  if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS)) return PixelOutput::kSixel;
+  return PixelOutput::kSymbols;
+}
+
+ChafaCanvasMode SymbolCanvasMode(ColourDepth depth) {
+  switch (depth) {
+    case ColourDepth::kTrueColour:
+      return CHAFA_CANVAS_MODE_TRUECOLOR;
+    case ColourDepth::kIndexed256:
+      return CHAFA_CANVAS_MODE_INDEXED_240;
+    case ColourDepth::kAnsi16:
+      return CHAFA_CANVAS_MODE_INDEXED_16;
+    case ColourDepth::kAnsi8:
+      break;
+  }
+  return CHAFA_CANVAS_MODE_INDEXED_8;
+}
+
+TermColour SymbolColour(gint raw, ColourDepth depth) {
+  if (raw < 0) return VgaColour(0, depth);  // transparent: the black of the screen
+  const auto value = static_cast<std::uint32_t>(raw);
+  switch (depth) {
+    case ColourDepth::kTrueColour:
+      return {TermColour::Kind::kRgb, value & 0xFFFFFF};
+    case ColourDepth::kIndexed256:
+      return {TermColour::Kind::kIndexed, value & 255};
+    case ColourDepth::kAnsi16:
+    case ColourDepth::kAnsi8:
+      break;
+  }
+  return {TermColour::Kind::kAnsi, value & 15};
+}
+
+}  // namespace
+
+struct GraphicsView::Chafa {
+  ChafaTermInfo* info = nullptr;
+  ChafaSymbolMap* symbols = nullptr;
+  ChafaCanvas* canvas = nullptr;
+  int columns = 0, rows = 0, cell_width = 0, cell_height = 0;
+  bool pixels = false;
+
+  ~Chafa() {
+    if (canvas) chafa_canvas_unref(canvas);
+    if (symbols) chafa_symbol_map_unref(symbols);
+    if (info) chafa_term_info_unref(info);
+  }
+};
+
+ImagePlace FitPicture(int terminal_columns, int terminal_rows, int cell_width, int cell_height) {
+  if (cell_width <= 0 || cell_height <= 0) {
+    cell_width = kDefaultCellWidth;
+    cell_height = kDefaultCellHeight;
+  }
+  ImagePlace place;
+  if (terminal_columns <= 0 || terminal_rows <= 0) return place;
+  // Width in cells for the full height: rows * cell_height pixels tall makes
+  // 4/3 of that wide.
+  place.rows = terminal_rows;
+  place.columns = static_cast<int>(std::lround(static_cast<double>(terminal_rows) * cell_height *
+                                               kAspectWidth / (kAspectHeight * cell_width)));
+  if (place.columns > terminal_columns) {
+    place.columns = terminal_columns;
+    place.rows = static_cast<int>(std::lround(static_cast<double>(terminal_columns) * cell_width *
+                                              kAspectHeight / (kAspectWidth * cell_height)));
+  }
+  place.columns = std::clamp(place.columns, 1, terminal_columns);
+  place.rows = std::clamp(place.rows, 1, terminal_rows);
+  place.row = (terminal_rows - place.rows) / 2;
+  place.column = (terminal_columns - place.columns) / 2;
+  return place;
+}
+
+void RenderFramebuffer(const services::Vga& vga, std::vector<std::uint8_t>& rgba) {
+  const int width = vga.width();
+  const int height = vga.height();
+  rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  // The DAC's 6-bit components as 8-bit ones, once per frame.
+  std::array<std::array<std::uint8_t, 4>, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const services::DacEntry& entry = vga.dac()[i];
+    colours[i] = {static_cast<std::uint8_t>((entry.r & 63) * 255 / 63),
+                  static_cast<std::uint8_t>((entry.g & 63) * 255 / 63),
+                  static_cast<std::uint8_t>((entry.b & 63) * 255 / 63), 255};
+  }
+  auto* out = rgba.data();
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const auto& colour = colours[vga.Pixel(x, y)];
+      out = std::copy(colour.begin(), colour.end(), out);
+    }
+  }
+}
+
+GraphicsView::GraphicsView(ColourDepth depth) : depth_(depth), chafa_(new Chafa) {
+  chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+  output_ = DetectOutput(chafa_->info);
+}
+
+GraphicsView::GraphicsView(ColourDepth depth, PixelOutput output)
+    : depth_(depth), output_(output), chafa_(new Chafa) {
+  chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
+  // A kind chosen by hand needs its sequences even when the environment does
+  // not name a terminal that has them: those of a terminal that does.
+  if (output != PixelOutput::kSymbols && DetectOutput(chafa_->info) != output) {
+    const char* term = output == PixelOutput::kKitty ? "TERM=xterm-kitty" : "TERM=mlterm";
+    char* envp[] = {const_cast<char*>(term), nullptr};
+    chafa_term_info_unref(chafa_->info);
+    chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
+  }
+}
+
+GraphicsView::~GraphicsView() {
+  delete chafa_;
+}
+
+void GraphicsView::Compose(const services::Screen& screen, int cell_width, int cell_height,
+                           Frame& frame) {
+  frame.cursor_visible = false;
+  const services::Vga& vga = screen.vga();
+  if (vga.width() <= 0 || vga.height() <= 0 || frame.width <= 0 || frame.height <= 0) return;
+  // Real pixels need the cell size in pixels; a terminal that does not tell
+  // it gets symbols. Pixel images keep off the last row, where finishing an
+  // image would scroll the screen.
+  const bool pixels =
+      output_ != PixelOutput::kSymbols && cell_width > 0 && cell_height > 0 && frame.height > 1;
+  const ImagePlace place =
+      FitPicture(frame.width, pixels ? frame.height - 1 : frame.height, cell_width, cell_height);
+
+  Chafa& c = *chafa_;
+  if (!c.canvas || c.columns != place.columns || c.rows != place.rows || c.pixels != pixels ||
+      c.cell_width != cell_width || c.cell_height != cell_height) {
+    if (c.canvas) chafa_canvas_unref(c.canvas);
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, place.columns, place.rows);
+    if (pixels) {
+      chafa_canvas_config_set_pixel_mode(config, output_ == PixelOutput::kKitty
+                                                     ? CHAFA_PIXEL_MODE_KITTY
+                                                     : CHAFA_PIXEL_MODE_SIXELS);
+      chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+      chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
+    } else {
+      if (!c.symbols) {
+        // Block shapes draw in every terminal font; braille and sextants do not.
+        c.symbols = chafa_symbol_map_new();
+        chafa_symbol_map_add_by_tags(
+            c.symbols,
+            static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+        chafa_symbol_map_remove_by_tags(
+            c.symbols,
+            static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_AMBIGUOUS));
+      }
+      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+      chafa_canvas_config_set_canvas_mode(config, SymbolCanvasMode(depth_));
+      chafa_canvas_config_set_symbol_map(config, c.symbols);
+    }
+    c.canvas = chafa_canvas_new(config);
+    chafa_canvas_config_unref(config);
+    c.columns = place.columns;
+    c.rows = place.rows;
+    c.pixels = pixels;
+    c.cell_width = cell_width;
+    c.cell_height = cell_height;
+  }
+
+  RenderFramebuffer(vga, rgba_);
+  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), vga.width(),
+                               vga.height(), vga.width() * 4);
+  if (pixels) {
+    GString* printed = chafa_canvas_print(c.canvas, c.info);
+    frame.image.assign(printed->str, printed->len);
+    g_string_free(printed, TRUE);
+    frame.image_row = place.row;
+    frame.image_column = place.column;
+    frame.image_erase =
+        output_ == PixelOutput::kKitty ? std::string(kKittyDeleteAll) : std::string();
+    return;
+  }
+  for (int y = 0; y < place.rows; ++y) {
+    for (int x = 0; x < place.columns; ++x) {
+      gint fg = 0, bg = 0;
+      chafa_canvas_get_raw_colors_at(c.canvas, x, y, &fg, &bg);
+      const gunichar glyph = chafa_canvas_get_char_at(c.canvas, x, y);
+      frame.at(place.row + y, place.column + x) =
+          TermCell{glyph ? static_cast<char32_t>(glyph) : U' ',
+                   Style{SymbolColour(fg, depth_), SymbolColour(bg, depth_), false}};
+    }
+  }
+}
+
+}  // namespace terminal

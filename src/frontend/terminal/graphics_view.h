@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "frontend/terminal/colours.h"
+#include "frontend/terminal/frame_writer.h"
+#include "services/screen.h"
+
+namespace terminal {
+
+// How the terminal can show pixels.
+enum class PixelOutput { kSymbols, kSixel, kKitty };
+
+// Where the picture of a graphics mode goes on the terminal: a cell rectangle
+// whose pixel shape is the 4:3 of a VGA monitor.
+struct ImagePlace {
+  int row = 0;
+  int column = 0;
+  int columns = 0;
+  int rows = 0;
+};
+
+// The largest 4:3 rectangle of cells that fits the terminal, centred. Cells
+// are taken as cell_width x cell_height pixels (1 x 2 when unknown).
+[[nodiscard]] ImagePlace FitPicture(int terminal_columns, int terminal_rows, int cell_width,
+                                    int cell_height);
+
+// The framebuffer of the current graphics mode as RGBA bytes, four a pixel,
+// row by row (the 6-bit DAC components scaled to 8 bits).
+void RenderFramebuffer(const services::Vga& vga, std::vector<std::uint8_t>& rgba);
+
+// Shows the graphics modes through libchafa: real pixels (sixel, kitty) where
+// the terminal speaks them, Unicode block symbols elsewhere.
+class GraphicsView {
+ public:
+  // The output kind is detected from the environment (chafa's terminal
+  // database).
+  explicit GraphicsView(ColourDepth depth);
+  GraphicsView(ColourDepth depth, PixelOutput output);
+  ~GraphicsView();
+  GraphicsView(const GraphicsView&) = delete;
+  GraphicsView& operator=(const GraphicsView&) = delete;
+
+  PixelOutput output() const { return output_; }
+
+  // Draws the screen's framebuffer into frame (already of the terminal's
+  // size), scaled to fit and centred.
+  void Compose(const services::Screen& screen, int cell_width, int cell_height, Frame& frame);
+
+ private:
+  struct Chafa;
+  ColourDepth depth_;
+  PixelOutput output_;
+  Chafa* chafa_;
+  std::vector<std::uint8_t> rgba_;
+};
+
+}  // namespace terminal

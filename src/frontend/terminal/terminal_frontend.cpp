@@ -1,0 +1,188 @@
+#include "frontend/terminal/terminal_frontend.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <ctime>
+
+#include "frontend/terminal/text_view.h"
+
+namespace terminal {
+
+namespace {
+
+int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+  const auto left =
+      std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return static_cast<int>(std::max<std::int64_t>(0, left.count()));
+}
+
+}  // namespace
+
+int TerminalInput::Read(int timeout_ms) {
+  if (start_ < end_) return buffer_[start_++];
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+  for (;;) {
+    pollfd fds[2] = {{session_.input_fd(), POLLIN, 0}, {session_.resize_fd(), POLLIN, 0}};
+    const int wait = timeout_ms < 0 ? -1 : MillisecondsUntil(deadline);
+    const int ready = ::poll(fds, session_.resize_fd() >= 0 ? 2 : 1, wait);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      return -1;
+    }
+    if (ready == 0) return -1;
+    if (fds[1].revents & POLLIN) on_resize_();
+    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+      const ssize_t n = ::read(session_.input_fd(), buffer_, sizeof buffer_);
+      if (n > 0) {
+        start_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        return buffer_[start_++];
+      }
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      // The terminal is gone: end as a hang-up does, terminal restored.
+      ::raise(SIGHUP);
+      return -1;
+    }
+    if (timeout_ms >= 0 && MillisecondsUntil(deadline) == 0) return -1;
+  }
+}
+
+TerminalFrontend::TerminalFrontend(int input_fd, int output_fd)
+    : session_(input_fd, output_fd),
+      input_(session_,
+             [this] {
+               if (session_.TakeResize()) redraw_ = true;
+               if (screen_) Present(*screen_, true);
+             }),
+      reader_(input_, parser_),
+      writer_(ColourDepth::kAnsi16) {}
+
+TerminalFrontend::~TerminalFrontend() {
+  Stop();
+}
+
+bool TerminalFrontend::Start(std::string& error) {
+  if (!session_.Enter(error)) return false;
+  parser_ = KeyParser(session_.description().keys);
+  writer_ = FrameWriter(session_.depth());
+  redraw_ = true;
+  return true;
+}
+
+void TerminalFrontend::Stop() {
+  session_.Leave();
+}
+
+void TerminalFrontend::Attach(services::Screen& screen) {
+  screen_ = &screen;
+  screen.set_change_hook([this] { Present(*screen_, false); });
+}
+
+TerminalFrontend::SteadyClock::duration TerminalFrontend::FrameInterval() const {
+  if (screen_ && screen_->vga().mode() != services::VideoMode::kText) return kGraphicsFrameInterval;
+  return kTextFrameInterval;
+}
+
+void TerminalFrontend::Present(const services::Screen& screen, bool force) {
+  if (!session_.active()) return;
+  const auto now = SteadyClock::now();
+  if (!force && now - last_frame_ < FrameInterval()) return;
+  if (session_.TakeResize()) redraw_ = true;
+  if (!redraw_ && screen.generation() == shown_generation_) return;
+  Draw(screen);
+  last_frame_ = now;
+}
+
+void TerminalFrontend::PresentIfDue() {
+  if (screen_ && screen_->generation() != shown_generation_) Present(*screen_, false);
+}
+
+void TerminalFrontend::Draw(const services::Screen& screen) {
+  const TerminalSize size = session_.Size();
+  if (redraw_) writer_.Invalidate();
+  frame_.Reset(size.columns, size.rows);
+  const bool graphics = screen.vga().mode() != services::VideoMode::kText;
+  if (size.columns < screen.columns() || size.rows < screen.rows()) {
+    ComposeTooSmall(screen.columns(), screen.rows(), frame_);
+  } else if (graphics) {
+    if (!graphics_) graphics_ = std::make_unique<GraphicsView>(session_.depth());
+    const int cell_width = size.pixel_width / size.columns;
+    const int cell_height = size.pixel_height / size.rows;
+    graphics_->Compose(screen, cell_width, cell_height, frame_);
+  } else {
+    ComposeText(screen, session_.depth(), frame_);
+  }
+  out_.clear();
+  writer_.Write(frame_, out_);
+  if (!out_.empty()) session_.Write(out_);
+  shown_generation_ = screen.generation();
+  redraw_ = false;
+  ++frames_;
+}
+
+std::string TerminalFrontend::PollKey() {
+  PresentIfDue();
+  return reader_.Next(0);
+}
+
+std::string TerminalFrontend::WaitKey() {
+  if (screen_) Present(*screen_, true);
+  return reader_.Next(-1);
+}
+
+services::WallTime TerminalFrontend::Now() {
+  PresentIfDue();
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  tm local{};
+  ::localtime_r(&now.tv_sec, &local);
+  services::WallTime wall;
+  wall.year = local.tm_year + 1900;
+  wall.month = local.tm_mon + 1;
+  wall.day = local.tm_mday;
+  wall.seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+  return wall;
+}
+
+void TerminalFrontend::Sleep(double seconds) {
+  if (!(seconds > 0)) return;
+  const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
+                                                 std::chrono::duration<double>(seconds));
+  for (;;) {
+    PresentIfDue();
+    auto wake = deadline;
+    // A frame held back by the rate bound is shown when it falls due, not
+    // after the whole sleep.
+    if (screen_ && screen_->generation() != shown_generation_)
+      wake = std::min(wake, last_frame_ + FrameInterval());
+    const auto now = SteadyClock::now();
+    if (now >= deadline) return;
+    if (wake <= now) continue;
+    pollfd resize{session_.resize_fd(), POLLIN, 0};
+    const int wait = std::max(1, MillisecondsUntil(wake));
+    if (::poll(&resize, session_.resize_fd() >= 0 ? 1 : 0, wait) > 0 && session_.TakeResize()) {
+      redraw_ = true;
+      if (screen_) Present(*screen_, true);
+    }
+  }
+}
+
+bool TerminalFrontend::Exec(const std::string& host_path) {
+  session_.Leave();
+  char* const argv[] = {const_cast<char*>(host_path.c_str()), nullptr};
+  ::execv(host_path.c_str(), argv);
+  // Still here: the program goes on in the terminal as before.
+  std::string error;
+  if (session_.Enter(error)) {
+    redraw_ = true;
+    if (screen_) Present(*screen_, true);
+  }
+  return false;
+}
+
+}  // namespace terminal

@@ -1,0 +1,195 @@
+#include "frontend/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/signalfd.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+namespace terminal {
+
+namespace {
+
+// Signals that end the program: the terminal is restored, then the signal
+// takes its ordinary course.
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
+                                  SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+
+// CAN ends any sequence a signal may have cut short; then plain colours, the
+// whole screen as scroll region, a visible cursor, and the normal screen.
+constexpr std::string_view kLeaveStart = "\x18\x1b[0m\x1b[r\x1b[?25h";
+
+// What a signal handler or an exit handler needs to give the terminal back.
+// A handler can reach nothing but process-wide state, so this is the one
+// such record of the program; it is filled before the handlers can run and
+// read only by them.
+struct RestoreRecord {
+  int fd = -1;
+  termios saved{};
+  char leave[256] = {};
+  std::size_t leave_length = 0;
+  volatile std::sig_atomic_t active = 0;
+  bool handlers_installed = false;
+};
+
+RestoreRecord& Record() {
+  static RestoreRecord record;
+  return record;
+}
+
+// Async-signal-safe: write and tcsetattr only.
+void RestoreTerminal() {
+  RestoreRecord& record = Record();
+  if (!record.active) return;
+  record.active = 0;
+  std::size_t done = 0;
+  while (done < record.leave_length) {
+    const ssize_t n = ::write(record.fd, record.leave + done, record.leave_length - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::tcsetattr(record.fd, TCSANOW, &record.saved);
+}
+
+void OnEndingSignal(int signal_number) {
+  const int saved_errno = errno;
+  RestoreTerminal();
+  // Default action, delivered as soon as this handler returns.
+  ::signal(signal_number, SIG_DFL);
+  ::raise(signal_number);
+  errno = saved_errno;
+}
+
+void InstallHandlers() {
+  RestoreRecord& record = Record();
+  if (record.handlers_installed) return;
+  record.handlers_installed = true;
+  struct sigaction action {};
+  action.sa_handler = OnEndingSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int s : kEndingSignals) {
+    struct sigaction old {};
+    // A signal the caller chose to ignore stays ignored (nohup).
+    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &action, nullptr);
+  }
+  std::atexit(RestoreTerminal);
+}
+
+sigset_t ResizeSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGWINCH);
+  return set;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int input_fd, int output_fd)
+    : input_fd_(input_fd), output_fd_(output_fd) {}
+
+TerminalSession::~TerminalSession() {
+  Leave();
+  if (resize_fd_ >= 0) ::close(resize_fd_);
+}
+
+bool TerminalSession::Enter(std::string& error) {
+  if (active_) return true;
+  if (!::isatty(input_fd_) || !::isatty(output_fd_)) {
+    error = "this program needs a terminal";
+    return false;
+  }
+  if (!described_) {
+    description_ = ReadTerminalDescription(output_fd_);
+    depth_ = ChooseColourDepth(std::getenv("COLORTERM"), description_.colours);
+    described_ = true;
+  }
+  RestoreRecord& record = Record();
+  termios saved{};
+  if (::tcgetattr(input_fd_, &saved) != 0) {
+    error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+    return false;
+  }
+  std::string leave(kLeaveStart);
+  leave += description_.alternate_screen_off;
+  if (leave.size() > sizeof record.leave) leave.resize(sizeof record.leave);
+  record.fd = output_fd_;
+  record.saved = saved;
+  std::memcpy(record.leave, leave.data(), leave.size());
+  record.leave_length = leave.size();
+  InstallHandlers();
+
+  // Resizes are read from a descriptor, so waits for keys see them too.
+  const sigset_t resize = ResizeSignals();
+  ::sigprocmask(SIG_BLOCK, &resize, nullptr);
+  if (resize_fd_ < 0) resize_fd_ = ::signalfd(-1, &resize, SFD_NONBLOCK | SFD_CLOEXEC);
+
+  termios raw = saved;
+  raw.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  record.active = 1;
+  active_ = true;
+  ::tcsetattr(input_fd_, TCSANOW, &raw);
+  Write(description_.alternate_screen_on);
+  return true;
+}
+
+void TerminalSession::Leave() {
+  if (!active_) return;
+  active_ = false;
+  RestoreTerminal();
+  const sigset_t resize = ResizeSignals();
+  ::sigprocmask(SIG_UNBLOCK, &resize, nullptr);
+}
+
+void TerminalSession::Write(std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(output_fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd wait{output_fd_, POLLOUT, 0};
+      ::poll(&wait, 1, 100);
+      continue;
+    }
+    break;  // the terminal has gone away
+  }
+  bytes_written_ += done;
+}
+
+TerminalSize TerminalSession::Size() const {
+  winsize size{};
+  if (::ioctl(output_fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    return {80, 25, 0, 0};
+  }
+  return {size.ws_col, size.ws_row, size.ws_xpixel, size.ws_ypixel};
+}
+
+bool TerminalSession::TakeResize() {
+  if (resize_fd_ < 0) return false;
+  bool resized = false;
+  signalfd_siginfo info{};
+  while (::read(resize_fd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+    resized = true;
+  return resized;
+}
+
+}  // namespace terminal
