@@ -1,0 +1,158 @@
+// The real program in a real terminal: tmux runs a shell in a fresh
+// installation folder, and the test types into it as a person would.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "tmux_session.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+using terminal_test::RunProgram;
+using terminal_test::TmuxSession;
+
+// The boot banner alone takes 15 seconds.
+constexpr seconds kBootTimeout{60};
+// The shell prints the status split so the typed command line never matches.
+constexpr const char* kStatusCommand = "; echo \"halvo-\"\"status=$?\"";
+constexpr const char* kStatusMark = "halvo-status=";
+
+class HalvoInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "halvo-tmux-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    const fs::path binary = fs::path(HALVO_BIN_DIR) / "halvo";
+    ASSERT_TRUE(fs::exists(binary)) << binary << " is not built";
+    fs::create_directories(root_ / "BIN");
+    fs::copy_file(binary, root_ / "BIN" / "HALVO");
+    ASSERT_EQ(RunProgram({"tmux", "-V"}).status, 0) << "tmux is not installed";
+    tmux_ = std::make_unique<TmuxSession>(root_, 100, 30);
+    ASSERT_TRUE(tmux_->started());
+  }
+
+  void TearDown() override {
+    tmux_.reset();
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+
+  void StartHalvo(const std::string& term) {
+    tmux_->TypeLine("TERM=" + term + " ./BIN/HALVO" + kStatusCommand);
+  }
+
+  // From the start to the command prompt: a fresh installation first asks
+  // for the root user's name and password.
+  void ReachPrompt() {
+    const int seen = tmux_->WaitForAny({"login:", "]#"}, kBootTimeout);
+    ASSERT_NE(seen, -1) << "no login and no prompt; the screen:\n" << tmux_->Capture();
+    if (seen == 0) {
+      tmux_->TypeLine("tester");
+      ASSERT_TRUE(tmux_->WaitFor("Password:", seconds(10))) << tmux_->Capture();
+      tmux_->TypeLine("secret");
+      ASSERT_TRUE(tmux_->WaitFor("Repeat password:", seconds(10))) << tmux_->Capture();
+      tmux_->TypeLine("secret");
+      ASSERT_TRUE(tmux_->WaitFor("]#", seconds(20))) << tmux_->Capture();
+    }
+  }
+
+  // The pid of the program the shell in the window runs.
+  int HalvoPid() {
+    const std::string shell = tmux_->Query("#{pane_pid}");
+    const auto children = RunProgram({"pgrep", "-P", shell});
+    return std::atoi(children.output.c_str());
+  }
+
+  // Waits for the process to be gone (reaped by the shell).
+  static bool Ended(int pid) {
+    const auto deadline = std::chrono::steady_clock::now() + seconds(10);
+    while (::kill(pid, 0) == 0) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  fs::path root_;
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+TEST_F(HalvoInTmux, ExitEndsCleanlyAndGivesTheTerminalBack) {
+  for (const std::string term : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE("TERM=" + term);
+    if (term != "xterm-256color") {
+      // A fresh installation for the second run too.
+      TearDown();
+      SetUp();
+    }
+    StartHalvo(term);
+    ReachPrompt();
+    EXPECT_EQ(tmux_->Query("#{alternate_on}"), "1");
+    EXPECT_TRUE(fs::is_directory(root_ / "ARR"));
+    EXPECT_TRUE(fs::is_directory(root_ / "TEMP"));
+    // Backspace arrives as the DOS byte 8 and edits the line.
+    tmux_->Type("exix");
+    tmux_->Press("BSpace");
+    tmux_->TypeLine("t");
+    ASSERT_TRUE(tmux_->WaitFor(kStatusMark, seconds(30))) << tmux_->Capture();
+    const std::string screen = tmux_->Capture();
+    EXPECT_NE(screen.find(std::string(kStatusMark) + "0"), std::string::npos) << screen;
+    EXPECT_EQ(tmux_->Query("#{alternate_on}"), "0");
+    EXPECT_NE(screen.find("./BIN/HALVO"), std::string::npos) << "the shell's screen is back:\n"
+                                                             << screen;
+    EXPECT_EQ(screen.find("]#"), std::string::npos) << screen;
+    EXPECT_FALSE(fs::exists(root_ / "ARR"));
+    EXPECT_FALSE(fs::exists(root_ / "TEMP"));
+  }
+}
+
+// A signal ends the program with the terminal as it was: the shell echoes
+// and runs what is typed again.
+TEST_F(HalvoInTmux, TerminationSignalRestoresTheTerminal) {
+  for (const int signal_number : {SIGTERM, SIGHUP, SIGINT}) {
+    SCOPED_TRACE("signal " + std::to_string(signal_number));
+    StartHalvo("xterm-256color");
+    ASSERT_TRUE(tmux_->WaitFor("Loading", seconds(10))) << tmux_->Capture();
+    const int pid = HalvoPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, signal_number), 0);
+    ASSERT_TRUE(Ended(pid)) << tmux_->Capture();
+    // An interactive shell drops the rest of a command line whose program
+    // died of Ctrl+C's signal, so the status shows for the others only.
+    if (signal_number != SIGINT) {
+      EXPECT_TRUE(tmux_->WaitFor(std::string(kStatusMark) + std::to_string(128 + signal_number),
+                                 seconds(5)))
+          << tmux_->Capture();
+    }
+    EXPECT_EQ(tmux_->Query("#{alternate_on}"), "0");
+    tmux_->TypeLine("echo typed-$((6*7))");
+    EXPECT_TRUE(tmux_->WaitFor("typed-42", seconds(5))) << "the shell gets no cooked input:\n"
+                                                        << tmux_->Capture();
+    EXPECT_NE(tmux_->Capture().find("echo typed-"), std::string::npos) << "typing is not echoed";
+    // A clean screen for the next round, so its marks are its own.
+    tmux_->TypeLine("clear");
+    EXPECT_TRUE(tmux_->WaitForGone("typed-42", seconds(5))) << tmux_->Capture();
+  }
+}
+
+TEST_F(HalvoInTmux, SmallTerminalShowsAMessageUntilEnlarged) {
+  StartHalvo("tmux-256color");
+  ASSERT_TRUE(tmux_->WaitFor("Loading", seconds(10))) << tmux_->Capture();
+  tmux_->Resize(60, 20);
+  ASSERT_TRUE(tmux_->WaitFor("The terminal is too small.", seconds(5))) << tmux_->Capture();
+  EXPECT_NE(tmux_->Capture().find("this one is 60 x 20."), std::string::npos) << tmux_->Capture();
+  tmux_->Resize(100, 30);
+  ASSERT_TRUE(tmux_->WaitFor("Loading ostrel", seconds(5))) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Capture().find("too small"), std::string::npos) << tmux_->Capture();
+  ASSERT_EQ(::kill(HalvoPid(), SIGTERM), 0);
+  EXPECT_TRUE(tmux_->WaitFor(kStatusMark, seconds(10))) << tmux_->Capture();
+}
+
+}  // namespace

@@ -1,0 +1,255 @@
+#include "frontend/terminal/key_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using terminal::KeyParser;
+using terminal::KeyReader;
+using terminal::ParseResult;
+
+std::string Scan(int code) {
+  return std::string{'\0', static_cast<char>(code)};
+}
+
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+struct Case {
+  std::string bytes;
+  std::string key;
+};
+
+// Sequences as xterm, tmux, rxvt and the Linux console send them, and the key
+// texts a DOS program reads for them.
+const Case kKeys[] = {
+    {"a", "a"},
+    {"Z", "Z"},
+    {" ", " "},
+    {"~", "~"},
+    {"7", "7"},
+    {"\r", "\r"},
+    {"\x7f", "\b"},
+    {"\b", "\b"},
+    {"\t", "\t"},
+    {"\x01", "\x01"},
+    {"\x03", "\x03"},
+    {"\x1a", "\x1a"},
+    {"\x1b", "\x1b"},
+    {"\x1b[A", Scan(72)},
+    {"\x1bOA", Scan(72)},
+    {"\x1b[B", Scan(80)},
+    {"\x1bOB", Scan(80)},
+    {"\x1b[D", Scan(75)},
+    {"\x1b[C", Scan(77)},
+    {"\x1b[H", Scan(71)},
+    {"\x1bOH", Scan(71)},
+    {"\x1b[1~", Scan(71)},
+    {"\x1b[7~", Scan(71)},
+    {"\x1b[F", Scan(79)},
+    {"\x1bOF", Scan(79)},
+    {"\x1b[4~", Scan(79)},
+    {"\x1b[8~", Scan(79)},
+    {"\x1b[5~", Scan(73)},
+    {"\x1b[6~", Scan(81)},
+    {"\x1b[2~", Scan(82)},
+    {"\x1b[3~", Scan(83)},
+    {"\x1b[1;5H", Scan(119)},
+    {"\x1b[1;5F", Scan(117)},
+    {"\x1b[7^", Scan(119)},
+    {"\x1b[8^", Scan(117)},
+    {"\x1b[3;5~", Scan(147)},
+    {"\x1b[3^", Scan(147)},
+    {"\x1b[3;3~", Scan(163)},
+    {"\x1b\x1b[3~", Scan(163)},
+    {"\x1b[1;3H", Scan(151)},
+    {"\x1b[1;3F", Scan(159)},
+    {"\x1b[1;5A", Scan(141)},
+    {"\x1b[1;5B", Scan(145)},
+    {"\x1b[1;5D", Scan(115)},
+    {"\x1b[1;5C", Scan(116)},
+    {"\x1bOa", Scan(141)},
+    {"\x1bOd", Scan(115)},
+    {"\x1b[5;5~", Scan(132)},
+    {"\x1b[6;5~", Scan(118)},
+    {"\x1b[1;2A", Scan(72)},  // Shift+Up has no code of its own
+    {"\x1bOP", Scan(59)},
+    {"\x1bOQ", Scan(60)},
+    {"\x1bOR", Scan(61)},
+    {"\x1bOS", Scan(62)},
+    {"\x1b[15~", Scan(63)},
+    {"\x1b[17~", Scan(64)},
+    {"\x1b[18~", Scan(65)},
+    {"\x1b[19~", Scan(66)},
+    {"\x1b[20~", Scan(67)},
+    {"\x1b[21~", Scan(68)},
+    {"\x1b[23~", Scan(133)},
+    {"\x1b[24~", Scan(134)},
+    {"\x1b[11~", Scan(59)},
+    {"\x1b[14~", Scan(62)},
+    {"\x1b[[A", Scan(59)},
+    {"\x1b[[E", Scan(63)},
+    {"\x1b[1;2P", Scan(84)},
+    {"\x1b[1;5P", Scan(94)},
+    {"\x1b[1;3P", Scan(104)},
+    {"\x1bO5P", Scan(94)},
+    {"\x1b[15;5~", Scan(98)},
+    {"\x1b[21;3~", Scan(113)},
+    {"\x1b[Z", Scan(15)},
+    {"\x1b"
+     "a",
+     Scan(30)},
+    {"\x1b"
+     "f",
+     Scan(33)},
+    {"\x1b"
+     "F",
+     Scan(33)},
+    {"\x1bq", Scan(16)},
+    {"\x1bp", Scan(25)},
+    {"\x1bl", Scan(38)},
+    {"\x1bz", Scan(44)},
+    {"\x1bm", Scan(50)},
+    {"\x1bO", Scan(24)},  // Alt+O: no third byte came
+    {"\x1b"
+     "1",
+     Scan(120)},
+    {"\x1b"
+     "0",
+     Scan(129)},
+    {"\xc3\xa9", "\x82"},
+    {"\xc3\x9f", "\xe1"},
+    {"\xe2\x96\x91", "\xb0"},
+    {"\xc2\xa0", "\xff"},
+    {"\xe2\x95\x94", "\xc9"},
+};
+
+TEST(KeyParser, DecodesEveryKeyOfTheTable) {
+  const KeyParser parser;
+  for (const Case& row : kKeys) {
+    const ParseResult result = parser.Parse(row.bytes, false);
+    EXPECT_EQ(result.status, ParseResult::Status::kKey) << Visible(row.bytes);
+    EXPECT_EQ(Visible(result.key), Visible(row.key)) << Visible(row.bytes);
+    EXPECT_EQ(result.consumed, row.bytes.size()) << Visible(row.bytes);
+  }
+}
+
+// A key followed at once by another: the first one ends where it should.
+TEST(KeyParser, TakesOnlyTheFirstKeyOfABurst) {
+  const KeyParser parser;
+  for (const Case& row : kKeys) {
+    if (row.bytes == "\x1b" || row.bytes == "\x1bO") continue;  // waited-for keys
+    const ParseResult result = parser.Parse(row.bytes + "x", true);
+    EXPECT_EQ(Visible(result.key), Visible(row.key)) << Visible(row.bytes);
+    EXPECT_EQ(result.consumed, row.bytes.size()) << Visible(row.bytes);
+  }
+}
+
+TEST(KeyParser, WaitsForTheRestOfASequence) {
+  const KeyParser parser;
+  for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\x1bO5", "\xc3",
+                                  "\xe2\x96", "\x1b\x1b[3"}) {
+    EXPECT_EQ(parser.Parse(bytes, true).status, ParseResult::Status::kNeedMore) << Visible(bytes);
+    EXPECT_NE(parser.Parse(bytes, false).status, ParseResult::Status::kNeedMore) << Visible(bytes);
+  }
+}
+
+// Sequences that mean nothing to a DOS program are swallowed whole instead of
+// arriving as stray characters.
+TEST(KeyParser, SwallowsUnknownSequencesWhole) {
+  const KeyParser parser;
+  const Case rows[] = {
+      {"\x1b[200~", ""}, {"\x1b[<0;3;4M", ""}, {"\x1b[I", ""},
+      {"\x1bOx", ""},    {"\xe2\x82\xac", ""},  // the euro sign is not in code page 437
+      {"\x80", ""},      {"\x00", ""},
+  };
+  for (const Case& row : rows) {
+    const ParseResult result =
+        parser.Parse(row.bytes.empty() ? std::string(1, '\0') : row.bytes, false);
+    EXPECT_EQ(result.status, ParseResult::Status::kSkip) << Visible(row.bytes);
+    EXPECT_EQ(result.consumed, std::max<std::size_t>(1, row.bytes.size())) << Visible(row.bytes);
+  }
+}
+
+TEST(KeyParser, LearnsTheTerminalsOwnSequences) {
+  const KeyParser parser({{"\x1b[99z", terminal::Key::kF5, 0},
+                          {"\x1b[98z", terminal::Key::kHome, terminal::mods::kCtrl}});
+  EXPECT_EQ(parser.Parse("\x1b[99z", false).key, Scan(63));
+  EXPECT_EQ(parser.Parse("\x1b[98z", false).key, Scan(119));
+  EXPECT_EQ(KeyParser().Parse("\x1b[99z", false).status, ParseResult::Status::kSkip);
+}
+
+// Bytes as they come from a terminal: runs of bytes, and pauses in which
+// nothing arrives.
+class ListSource : public terminal::ByteSource {
+ public:
+  static constexpr int kPause = -2;
+  explicit ListSource(std::initializer_list<std::string> parts) {
+    for (const std::string& part : parts) {
+      if (part == "<pause>") {
+        items_.push_back(kPause);
+      } else {
+        for (const char c : part) items_.push_back(static_cast<unsigned char>(c));
+      }
+    }
+  }
+  int Read(int) override {
+    if (items_.empty()) return -1;
+    const int item = items_.front();
+    items_.pop_front();
+    return item == kPause ? -1 : item;
+  }
+
+ private:
+  std::deque<int> items_;
+};
+
+std::vector<std::string> ReadAll(ListSource& source) {
+  const KeyParser parser;
+  KeyReader reader(source, parser);
+  std::vector<std::string> keys;
+  for (int guard = 0; guard < 100; ++guard) {
+    std::string key = reader.Next(0);
+    if (key.empty()) break;
+    keys.push_back(Visible(key));
+  }
+  return keys;
+}
+
+TEST(KeyReader, ToldEscFromAltByThePause) {
+  struct ReaderCase {
+    const char* name;
+    std::initializer_list<std::string> input;
+    std::vector<std::string> keys;
+  };
+  const ReaderCase rows[] = {
+      {"Esc alone", {"\x1b", "<pause>"}, {"\\x1b"}},
+      {"Esc, pause, letter", {"\x1b", "<pause>", "a"}, {"\\x1b", "a"}},
+      {"Alt+letter", {"\x1b", "a"}, {"\\x00\\x1e"}},
+      {"Esc Esc", {"\x1b", "\x1b", "<pause>"}, {"\\x1b", "\\x1b"}},
+      {"a burst of keys", {"ab\x1b[Ac\x1bOP\r"}, {"a", "b", "\\x00H", "c", "\\x00;", "\\x0d"}},
+      {"a sequence split without a pause", {"\x1b[", "1;5", "H"}, {"\\x00w"}},
+      {"an unknown sequence among keys", {"x\x1b[200~y"}, {"x", "y"}},
+      {"typed UTF-8", {"\xc3", "\xa9"}, {"\\x82"}},
+  };
+  for (const ReaderCase& row : rows) {
+    ListSource source(row.input);
+    EXPECT_EQ(ReadAll(source), row.keys) << row.name;
+  }
+}
+
+}  // namespace

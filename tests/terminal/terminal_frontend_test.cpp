@@ -1,0 +1,137 @@
+// The front end on a pseudo-terminal inside the test: what it sends, what it
+// reads, and the terminal settings it leaves behind.
+#include "frontend/terminal/terminal_frontend.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+
+class FrontendOnPty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("TERM", "xterm-256color", 1);
+    ::unsetenv("COLORTERM");
+    winsize size{};
+    size.ws_col = 80;
+    size.ws_row = 25;
+    ASSERT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    ASSERT_EQ(::tcgetattr(slave_, &before_), 0);
+    frontend_ = std::make_unique<terminal::TerminalFrontend>(slave_, slave_);
+    std::string error;
+    ASSERT_TRUE(frontend_->Start(error)) << error;
+    frontend_->Attach(screen_);
+  }
+
+  void TearDown() override {
+    frontend_.reset();
+    ::close(master_);
+    ::close(slave_);
+  }
+
+  // What the front end has sent so far.
+  std::string Drain() {
+    std::string out;
+    char buffer[65536];
+    pollfd ready{master_, POLLIN, 0};
+    while (::poll(&ready, 1, 20) > 0) {
+      const ssize_t n = ::read(master_, buffer, sizeof buffer);
+      if (n <= 0) break;
+      out.append(buffer, static_cast<std::size_t>(n));
+    }
+    return out;
+  }
+
+  void Type(const std::string& bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+  int master_ = -1;
+  int slave_ = -1;
+  termios before_{};
+  services::Screen screen_;
+  std::unique_ptr<terminal::TerminalFrontend> frontend_;
+};
+
+TEST_F(FrontendOnPty, PresentsChangesAndNothingElse) {
+  const std::string start = Drain();
+  EXPECT_NE(start.find("\x1b[?1049h"), std::string::npos) << "the alternate screen from terminfo";
+  screen_.Color(14, 1);
+  screen_.Print("Hello \xdb");
+  frontend_->Present(screen_, true);
+  const std::string frame = Drain();
+  EXPECT_NE(frame.find("\x1b[0;38;5;227;48;5;19mHello \xe2\x96\x88"), std::string::npos) << frame;
+  frontend_->Present(screen_, true);
+  EXPECT_EQ(Drain(), "") << "a second present of the same screen";
+}
+
+TEST_F(FrontendOnPty, ReadsKeysAsDosKeyTexts) {
+  Type("\x1b[1;5Hq\x1b[3;3~\x7f");
+  EXPECT_EQ(frontend_->WaitKey(), std::string("\0w", 2));
+  EXPECT_EQ(frontend_->WaitKey(), "q");
+  EXPECT_EQ(frontend_->WaitKey(), std::string("\0\xa3", 2));
+  EXPECT_EQ(frontend_->WaitKey(), "\b");
+  Type("\x1b");
+  EXPECT_EQ(frontend_->WaitKey(), "\x1b") << "Esc alone, after the delay";
+}
+
+TEST_F(FrontendOnPty, RawWhileRunningAndRestoredAfter) {
+  termios now{};
+  ASSERT_EQ(::tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO | ISIG), 0u);
+  frontend_->Stop();
+  ASSERT_EQ(::tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag, before_.c_lflag);
+  EXPECT_EQ(now.c_iflag, before_.c_iflag);
+  EXPECT_EQ(now.c_oflag, before_.c_oflag);
+  EXPECT_NE(Drain().find("\x1b[?1049l"), std::string::npos) << "the normal screen is back";
+}
+
+TEST_F(FrontendOnPty, FailedExecTakesTheTerminalAgain) {
+  screen_.Print("still here");
+  frontend_->Present(screen_, true);
+  (void)Drain();
+  EXPECT_FALSE(frontend_->Exec("/nonexistent/BIN/HALVO"));
+  const std::string sent = Drain();
+  const auto left = sent.find("\x1b[?1049l");
+  const auto back = sent.find("\x1b[?1049h");
+  ASSERT_NE(left, std::string::npos) << sent;
+  ASSERT_NE(back, std::string::npos) << sent;
+  EXPECT_LT(left, back);
+  EXPECT_NE(sent.find("still here", back), std::string::npos) << "the screen is drawn again";
+  termios now{};
+  ASSERT_EQ(::tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag & (ICANON | ECHO), 0u);
+}
+
+TEST_F(FrontendOnPty, ResizeRedrawsAndASmallTerminalGetsTheMessage) {
+  screen_.Print("Loading");
+  frontend_->Present(screen_, true);
+  (void)Drain();
+  winsize small{};
+  small.ws_col = 70;
+  small.ws_row = 20;
+  ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &small), 0);
+  // The pseudo-terminal is not this process's controlling terminal, so the
+  // resize signal is sent by hand.
+  ::raise(SIGWINCH);
+  frontend_->Present(screen_, true);
+  const std::string message = Drain();
+  EXPECT_NE(message.find("The terminal is too small."), std::string::npos) << message;
+  EXPECT_NE(message.find("this one is 70 x 20."), std::string::npos) << message;
+  winsize large{};
+  large.ws_col = 80;
+  large.ws_row = 25;
+  ASSERT_EQ(::ioctl(master_, TIOCSWINSZ, &large), 0);
+  ::raise(SIGWINCH);
+  frontend_->Present(screen_, true);
+  EXPECT_NE(Drain().find("Loading"), std::string::npos);
+}
+
+}  // namespace
