@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "compiler/compiler.h"
 #include "shell/run_shell.h"
 #include "shell/split_line.h"
 
@@ -21,7 +22,7 @@ inline constexpr std::string_view kListStoreFile = "TEMP/ls.lst";
 
 // Virtual files the shell writes and shows.
 inline constexpr std::string_view kShellHelpPath = ".../Halvo/Shell.help";
-inline constexpr std::string_view kCompilerReportPath = ".../Halvo/ks5x.compiler.report";
+inline constexpr std::string_view kCompilerReportPath = compiler::kReportPath;
 
 // A line of the form "//*cc" and two digits sets the colour of what follows
 // when a listing is displayed.
