@@ -5,6 +5,7 @@
 
 #include "core/startup.h"
 #include "core/system.h"
+#include "frontend/scripted/boot_keys.h"
 #include "frontend/scripted/scripted_frontend.h"
 
 namespace {
@@ -55,6 +56,7 @@ namespace {
 
 TEST(WholeRun, StartsWithoutWorkFoldersAndEndsAtOnce) {
   Session session;
+  session.frontend.Type(scripted::FirstBootKeys());
   session.frontend.TypeLine("exit");
   EXPECT_EQ(session.Run(), 0);
   EXPECT_EQ(session.frontend.keys_left(), 0u);
@@ -65,7 +67,9 @@ TEST(WholeRun, StartsWithoutWorkFoldersAndEndsAtOnce) {
 
 TEST(WholeRun, RebootRunsTheWholeStartAgain) {
   Session session;
+  session.frontend.Type(scripted::FirstBootKeys());
   session.frontend.TypeLine("reboot");
+  session.frontend.Type(scripted::LoginKeys());
   session.frontend.TypeLine("exit");
   EXPECT_EQ(session.Run(), 0);
   EXPECT_EQ(session.frontend.keys_left(), 0u);
