@@ -98,24 +98,6 @@ TEST(GraphicsView, PictureKeepsTheMonitorShape) {
   }
 }
 
-TEST(GraphicsView, FramebufferThroughThePalette) {
-  services::Vga vga;
-  vga.SetMode(services::VideoMode::kVga13);
-  vga.dac()[5] = {63, 0, 21};
-  vga.SetPixel(3, 2, 5);
-  std::vector<std::uint8_t> rgba;
-  terminal::RenderFramebuffer(vga, rgba);
-  ASSERT_EQ(rgba.size(), 320u * 200u * 4u);
-  const std::size_t at = (2 * 320 + 3) * 4;
-  EXPECT_EQ(rgba[at], 255);
-  EXPECT_EQ(rgba[at + 1], 0);
-  EXPECT_EQ(rgba[at + 2], 85);
-  EXPECT_EQ(rgba[at + 3], 255);
-  vga.SetMode(services::VideoMode::kVga12);
-  terminal::RenderFramebuffer(vga, rgba);
-  EXPECT_EQ(rgba.size(), 640u * 480u * 4u);
-}
-
 // A mode 13h screen, red on the left and blue on the right, drawn with
 // symbols: the picture's cells carry those colours, the rest stays blank.
 TEST(GraphicsView, SymbolsShowTheFramebuffer) {

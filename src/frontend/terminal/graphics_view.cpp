@@ -4,8 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+
+#include "services/screenshot.h"
 
 namespace terminal {
 
@@ -97,27 +98,6 @@ ImagePlace FitPicture(int terminal_columns, int terminal_rows, int cell_width, i
   return place;
 }
 
-void RenderFramebuffer(const services::Vga& vga, std::vector<std::uint8_t>& rgba) {
-  const int width = vga.width();
-  const int height = vga.height();
-  rgba.resize(static_cast<std::size_t>(width) * height * 4);
-  // The DAC's 6-bit components as 8-bit ones, once per frame.
-  std::array<std::array<std::uint8_t, 4>, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const services::DacEntry& entry = vga.dac()[i];
-    colours[i] = {static_cast<std::uint8_t>((entry.r & 63) * 255 / 63),
-                  static_cast<std::uint8_t>((entry.g & 63) * 255 / 63),
-                  static_cast<std::uint8_t>((entry.b & 63) * 255 / 63), 255};
-  }
-  auto* out = rgba.data();
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const auto& colour = colours[vga.Pixel(x, y)];
-      out = std::copy(colour.begin(), colour.end(), out);
-    }
-  }
-}
-
 GraphicsView::GraphicsView(ColourDepth depth) : depth_(depth), chafa_(new Chafa) {
   chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
   output_ = DetectOutput(chafa_->info);
@@ -189,9 +169,10 @@ void GraphicsView::Compose(const services::Screen& screen, int cell_width, int c
     c.cell_height = cell_height;
   }
 
-  RenderFramebuffer(vga, rgba_);
-  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba_.data(), vga.width(),
-                               vga.height(), vga.width() * 4);
+  const services::RgbaImage image = services::RenderRgba(screen);
+  if (image.width <= 0 || image.height <= 0) return;
+  chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, image.pixels.data(),
+                               image.width, image.height, image.width * 4);
   if (pixels) {
     GString* printed = chafa_canvas_print(c.canvas, c.info);
     frame.image.assign(printed->str, printed->len);

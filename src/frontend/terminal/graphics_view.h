@@ -1,8 +1,5 @@
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 #include "frontend/terminal/colours.h"
 #include "frontend/terminal/frame_writer.h"
 #include "services/screen.h"
@@ -25,10 +22,6 @@ struct ImagePlace {
 // are taken as cell_width x cell_height pixels (1 x 2 when unknown).
 [[nodiscard]] ImagePlace FitPicture(int terminal_columns, int terminal_rows, int cell_width,
                                     int cell_height);
-
-// The framebuffer of the current graphics mode as RGBA bytes, four a pixel,
-// row by row (the 6-bit DAC components scaled to 8 bits).
-void RenderFramebuffer(const services::Vga& vga, std::vector<std::uint8_t>& rgba);
 
 // Shows the graphics modes through libchafa: real pixels (sixel, kitty) where
 // the terminal speaks them, Unicode block symbols elsewhere.
@@ -53,7 +46,6 @@ class GraphicsView {
   ColourDepth depth_;
   PixelOutput output_;
   Chafa* chafa_;
-  std::vector<std::uint8_t> rgba_;
 };
 
 }  // namespace terminal
