@@ -45,9 +45,13 @@ void ScriptedFrontend::Attach(services::Screen& screen) {
 
 std::string ScriptedFrontend::PollKey() {
   if (keys_.empty()) {
+    if (idle_poll_limit_ != 0 && ++idle_polls_ > idle_poll_limit_) {
+      throw ScriptExhausted(screen_ ? ScreenText(*screen_) : std::string("(no screen)"));
+    }
     Sleep(poll_tick_);
     return {};
   }
+  idle_polls_ = 0;
   std::string key = std::move(keys_.front());
   keys_.pop_front();
   return key;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <stdexcept>
@@ -62,6 +63,10 @@ class ScriptedFrontend : public services::Frontend {
   // Polls without a key also move the virtual clock by this many seconds, so
   // that a loop waiting on the clock by polling ends.
   void set_poll_tick(double seconds) { poll_tick_ = seconds; }
+  // A program polling for keys that will never come would spin for ever: this
+  // many polls in a row without a key end the run with ScriptExhausted
+  // (0 lets it poll for ever).
+  void set_idle_poll_limit(std::uint64_t polls) { idle_poll_limit_ = polls; }
 
   // Attaches to the screen of a host: keeps the transcript.
   void Attach(services::Screen& screen);
@@ -89,6 +94,8 @@ class ScriptedFrontend : public services::Frontend {
   std::deque<std::string> keys_;
   services::WallTime now_;
   double poll_tick_ = 0.001;
+  std::uint64_t idle_poll_limit_ = 2'000'000;
+  std::uint64_t idle_polls_ = 0;
   double slept_ = 0;
   const services::Screen* screen_ = nullptr;
   std::vector<std::string> transcript_;
