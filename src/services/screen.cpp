@@ -100,11 +100,11 @@ void Screen::Locate(int row, int column) {
 }
 
 void Screen::Color(int foreground, int background) {
-  foreground_ = foreground & 31;
+  foreground_ = foreground & 255;
   background_ = background & 7;
 }
 
-void Screen::SetForeground(int foreground) { foreground_ = foreground & 31; }
+void Screen::SetForeground(int foreground) { foreground_ = foreground & 255; }
 
 int Screen::CharAt(int row, int column) const {
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return 0;
@@ -127,7 +127,9 @@ void Screen::SetTextGeometry(int columns, int rows) {
 void Screen::DrawCellGlyph(int row, int column) {
   if (vga_.mode() == VideoMode::kText) return;
   const Cell& cell = cells_[row - 1][column - 1];
-  vga_.DrawGlyph(row, column, cell.ch, static_cast<std::uint8_t>(foreground_ & 15),
+  // Mode 13h draws text in any of its 256 colours; the other modes in 16.
+  const int colours = vga_.mode() == VideoMode::kVga13 ? 255 : 15;
+  vga_.DrawGlyph(row, column, cell.ch, static_cast<std::uint8_t>(foreground_ & colours),
                  static_cast<std::uint8_t>(background_ & 7));
 }
 

@@ -49,7 +49,7 @@ class Screen {
   int row() const { return row_; }
   int column() const { return column_; }
   void Locate(int row, int column);
-  // foreground 0-15 (16-31 blink), background 0-7.
+  // foreground 0-15 (16-31 blink; up to 255 in mode 13h), background 0-7.
   void Color(int foreground, int background);
   void SetForeground(int foreground);
   int foreground() const { return foreground_; }
