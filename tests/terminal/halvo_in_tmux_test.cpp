@@ -65,9 +65,7 @@ class HalvoInTmux : public ::testing::Test {
 
   // The pid of the program the shell in the window runs.
   int HalvoPid() {
-    const std::string shell = tmux_->Query("#{pane_pid}");
-    const auto children = RunProgram({"pgrep", "-P", shell});
-    return std::atoi(children.output.c_str());
+    return terminal_test::FirstChildOf(std::atoi(tmux_->Query("#{pane_pid}").c_str()));
   }
 
   // Waits for the process to be gone (reaped by the shell).

@@ -15,6 +15,9 @@ struct ProgramResult {
 };
 [[nodiscard]] ProgramResult RunProgram(const std::vector<std::string>& argv);
 
+// The first child process of a process (from /proc), 0 when it has none.
+[[nodiscard]] int FirstChildOf(int parent);
+
 // A tmux server of its own (a private socket, no user configuration) with one
 // window running a plain shell, for driving a program as a person would:
 // type into it, wait for texts on its screen, capture the screen.

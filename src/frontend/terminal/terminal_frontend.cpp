@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 #include "frontend/terminal/text_view.h"
@@ -44,12 +45,19 @@ int TerminalInput::Read(int timeout_ms) {
         return buffer_[start_++];
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      // The terminal is gone: end as a hang-up does, terminal restored.
+      // The terminal is gone: end as a hang-up does, terminal restored
+      // (also when hang-ups are ignored, since no key can come any more).
       ::raise(SIGHUP);
-      return -1;
+      std::exit(128 + SIGHUP);
     }
     if (timeout_ms >= 0 && MillisecondsUntil(deadline) == 0) return -1;
   }
+}
+
+bool TerminalInput::Pending() {
+  if (start_ < end_) return true;
+  pollfd ready{session_.input_fd(), POLLIN, 0};
+  return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
 }
 
 TerminalFrontend::TerminalFrontend(int input_fd, int output_fd)
@@ -91,6 +99,9 @@ TerminalFrontend::SteadyClock::duration TerminalFrontend::FrameInterval() const 
 void TerminalFrontend::Present(const services::Screen& screen, bool force) {
   if (!session_.active()) return;
   const auto now = SteadyClock::now();
+  // Before a wait that will not wait, since keys are already there (a
+  // paste, typing ahead), a frame is no more urgent than any other.
+  if (force && input_.Pending()) force = false;
   if (!force && now - last_frame_ < FrameInterval()) return;
   if (session_.TakeResize()) redraw_ = true;
   if (!redraw_ && screen.generation() == shown_generation_) return;
@@ -106,8 +117,9 @@ void TerminalFrontend::Draw(const services::Screen& screen) {
   const TerminalSize size = session_.Size();
   if (redraw_) writer_.Invalidate();
   frame_.Reset(size.columns, size.rows);
+  // A picture scales to any terminal; text needs a cell for every cell.
   const bool graphics = screen.vga().mode() != services::VideoMode::kText;
-  if (size.columns < screen.columns() || size.rows < screen.rows()) {
+  if (!graphics && (size.columns < screen.columns() || size.rows < screen.rows())) {
     ComposeTooSmall(screen.columns(), screen.rows(), frame_);
   } else if (graphics) {
     if (!graphics_) graphics_ = std::make_unique<GraphicsView>(session_.depth());
@@ -158,8 +170,9 @@ void TerminalFrontend::Sleep(double seconds) {
     auto wake = deadline;
     // A frame held back by the rate bound is shown when it falls due, not
     // after the whole sleep.
-    if (screen_ && screen_->generation() != shown_generation_)
+    if (session_.active() && screen_ && screen_->generation() != shown_generation_) {
       wake = std::min(wake, last_frame_ + FrameInterval());
+    }
     const auto now = SteadyClock::now();
     if (now >= deadline) return;
     if (wake <= now) continue;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ class TerminalInput : public ByteSource {
   TerminalInput(TerminalSession& session, std::function<void()> on_resize)
       : session_(session), on_resize_(std::move(on_resize)) {}
   int Read(int timeout_ms) override;
+  // True when a byte can be read without waiting.
+  [[nodiscard]] bool Pending();
 
  private:
   TerminalSession& session_;

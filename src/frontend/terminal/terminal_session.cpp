@@ -31,7 +31,8 @@ constexpr std::string_view kLeaveStart = "\x18\x1b[0m\x1b[r\x1b[?25h";
 // such record of the program; it is filled before the handlers can run and
 // read only by them.
 struct RestoreRecord {
-  int fd = -1;
+  int input_fd = -1;   // whose settings were saved
+  int output_fd = -1;  // where the leaving sequences go
   termios saved{};
   char leave[256] = {};
   std::size_t leave_length = 0;
@@ -51,12 +52,12 @@ void RestoreTerminal() {
   record.active = 0;
   std::size_t done = 0;
   while (done < record.leave_length) {
-    const ssize_t n = ::write(record.fd, record.leave + done, record.leave_length - done);
+    const ssize_t n = ::write(record.output_fd, record.leave + done, record.leave_length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  ::tcsetattr(record.fd, TCSANOW, &record.saved);
+  ::tcsetattr(record.input_fd, TCSANOW, &record.saved);
 }
 
 void OnEndingSignal(int signal_number) {
@@ -121,7 +122,8 @@ bool TerminalSession::Enter(std::string& error) {
   std::string leave(kLeaveStart);
   leave += description_.alternate_screen_off;
   if (leave.size() > sizeof record.leave) leave.resize(sizeof record.leave);
-  record.fd = output_fd_;
+  record.input_fd = input_fd_;
+  record.output_fd = output_fd_;
   record.saved = saved;
   std::memcpy(record.leave, leave.data(), leave.size());
   record.leave_length = leave.size();
