@@ -35,16 +35,25 @@ class FrontendOnPty : public ::testing::Test {
     ::close(slave_);
   }
 
-  // What the front end has sent so far.
+  // What the front end has sent so far: a mark written after it arrives
+  // behind it, since the pseudo-terminal keeps the order.
   std::string Drain() {
+    static constexpr std::string_view kMark = "<end of test output>";
+    EXPECT_EQ(::write(slave_, kMark.data(), kMark.size()), static_cast<ssize_t>(kMark.size()));
     std::string out;
     char buffer[65536];
     pollfd ready{master_, POLLIN, 0};
-    while (::poll(&ready, 1, 20) > 0) {
+    while (out.size() < kMark.size() ||
+           out.compare(out.size() - kMark.size(), kMark.size(), kMark) != 0) {
+      if (::poll(&ready, 1, 5000) <= 0) {
+        ADD_FAILURE() << "the output stopped before the mark: " << out;
+        return out;
+      }
       const ssize_t n = ::read(master_, buffer, sizeof buffer);
       if (n <= 0) break;
       out.append(buffer, static_cast<std::size_t>(n));
     }
+    out.resize(out.size() - kMark.size());
     return out;
   }
 
