@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -13,22 +15,8 @@
 namespace compiler {
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned> values) {
-  std::string bytes;
-  for (unsigned v : values) bytes.push_back(static_cast<char>(v));
-  return bytes;
-}
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char b : bytes) {
-    if (!text.empty()) text.push_back(' ');
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 15]);
-  }
-  return text;
-}
+using test_support::Bytes;
+using test_support::Hex;
 
 // The codes of a stream as the writer put them: the width follows the widen
 // and prune codes; reading ends with the two zero codes after the end code,

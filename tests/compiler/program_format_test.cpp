@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.h"
+
 #include <string>
 #include <vector>
 
@@ -10,22 +12,8 @@
 namespace compiler {
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned> values) {
-  std::string bytes;
-  for (unsigned v : values) bytes.push_back(static_cast<char>(v));
-  return bytes;
-}
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char b : bytes) {
-    if (!text.empty()) text.push_back(' ');
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 15]);
-  }
-  return text;
-}
+using test_support::Bytes;
+using test_support::Hex;
 
 constexpr std::uint8_t kSet = 2;       // "%set"
 constexpr std::uint8_t kEnd = 63;      // "end"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.h"
+
 #include <string>
 
 #include "services/random.h"
@@ -9,22 +11,8 @@
 namespace services {
 namespace {
 
-std::string Bytes(std::initializer_list<unsigned> values) {
-  std::string bytes;
-  for (unsigned v : values) bytes.push_back(static_cast<char>(v));
-  return bytes;
-}
-
-std::string Hex(std::string_view bytes) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  for (unsigned char b : bytes) {
-    if (!text.empty()) text.push_back(' ');
-    text.push_back(kDigits[b >> 4]);
-    text.push_back(kDigits[b & 15]);
-  }
-  return text;
-}
+using test_support::Bytes;
+using test_support::Hex;
 
 TEST(HexCodec, TextToHex) {
   struct Case {
