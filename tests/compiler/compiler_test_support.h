@@ -23,6 +23,7 @@
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "support/virtual_files.h"
 
 namespace compiler_test {
 
@@ -61,28 +62,14 @@ class CompilerFixture : public ::testing::Test {
   }
 
   void WriteVFile(std::string_view path, std::string_view bytes) {
-    hlvfs::NewFile(sys, path);
-    const auto handle = hlvfs::OpenVFile(sys, path, hlvfs::kEmptyFirst);
-    ASSERT_NE(handle, hlvfs::kFileNotFound) << path;
-    (void)hlvfs::AppendVFile(sys, bytes, hlvfs::kNoEndCharacter, handle);
+    test_support::WriteVFile(sys, path, bytes);
   }
-
   std::optional<std::string> ReadVFile(std::string_view path) {
-    const std::int32_t saved = sys.state.CurDir;
-    const std::string leaf = hlvfs::WalkPath(sys, path);
-    const std::int32_t id = hlvfs::FindEntry(sys, leaf, hlvfs::kFileKind);
-    sys.state.CurDir = saved;
-    if (id == 0) return std::nullopt;
-    return HostBytes(hlvfs::ContentPathOf(id));
+    return test_support::ReadVFile(sys, path);
   }
-
   // A host file of the installation folder (the name as the host stores it).
   std::optional<std::string> HostBytes(std::string_view relative) const {
-    std::string upper(relative);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::ifstream in(session.root / upper, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test_support::HostBytes(sys, relative);
   }
 
   bool HostExists(std::string_view relative) const { return HostBytes(relative).has_value(); }

@@ -24,6 +24,7 @@
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "support/virtual_files.h"
 
 namespace editor_test {
 
@@ -164,16 +165,7 @@ class EditorFixture {
   }
   // The bytes of a virtual file, or nothing when there is no such file.
   std::optional<std::string> ReadVirtualFile(std::string_view path) {
-    const std::int32_t saved = sys.state.CurDir;
-    const std::string leaf = hlvfs::WalkPath(sys, path);
-    const std::int32_t id =
-        leaf == hlvfs::kDirNotFound ? 0 : hlvfs::FindEntry(sys, leaf, hlvfs::kFileKind);
-    sys.state.CurDir = saved;
-    if (id == 0) return std::nullopt;
-    std::ifstream in(sys.files().Resolve(hlvfs::ContentPathOf(id)), std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return test_support::ReadVFile(sys, path);
   }
 
   // A screen row without its trailing blanks.

@@ -19,6 +19,7 @@
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
 #include "shell/run_shell.h"
+#include "support/virtual_files.h"
 
 namespace shell_test {
 
@@ -39,41 +40,15 @@ class ShellFixture : public ::testing::Test {
     shell::RunShell(sys, "", hooks);
   }
 
-  // A virtual file at path with the bytes as its content.
   void WriteVFile(std::string_view path, std::string_view bytes) {
-    hlvfs::NewFile(sys, path);
-    const auto handle = hlvfs::OpenVFile(sys, path, hlvfs::kEmptyFirst);
-    ASSERT_NE(handle, hlvfs::kFileNotFound) << path;
-    (void)hlvfs::AppendVFile(sys, bytes, hlvfs::kNoEndCharacter, handle);
+    test_support::WriteVFile(sys, path, bytes);
   }
-
-  // The content of the virtual file at path; nothing when there is no such file.
   std::optional<std::string> ReadVFile(std::string_view path) {
-    const std::int32_t saved = sys.state.CurDir;
-    const std::string leaf = hlvfs::WalkPath(sys, path);
-    const std::int32_t id =
-        leaf == hlvfs::kDirNotFound ? 0 : hlvfs::FindEntry(sys, leaf, hlvfs::kFileKind);
-    sys.state.CurDir = saved;
-    if (id == 0) return std::nullopt;
-    return HostBytes(hlvfs::ContentPathOf(id));
+    return test_support::ReadVFile(sys, path);
   }
-
-  bool DirExists(std::string_view path) {
-    const std::int32_t saved = sys.state.CurDir;
-    const std::string leaf = hlvfs::WalkPath(sys, path);
-    const bool found =
-        leaf != hlvfs::kDirNotFound && hlvfs::FindEntry(sys, leaf, hlvfs::kDirKind) != 0;
-    sys.state.CurDir = saved;
-    return found;
-  }
-
+  bool DirExists(std::string_view path) { return test_support::DirExists(sys, path); }
   std::string HostBytes(std::string_view relative) {
-    std::string upper(relative);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    std::ifstream in(session.root / upper, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return test_support::HostBytes(sys, relative).value_or("");
   }
 
   // The screen rows that are not blank, trailing blanks dropped, with what
