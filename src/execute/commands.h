@@ -1,0 +1,79 @@
+#pragma once
+
+// What the command groups of the machine share: one command at work and the
+// handlers the dispatch of ExecuteCommand reaches. Only the machine's own
+// sources include this.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/system.h"
+#include "execute/process_table.h"
+
+namespace execute {
+
+// One decoded command at work: its program and its operand words, counted
+// from 1 as the command tables name them (A = 1, B = 2, ...). A record may
+// carry fewer words than its command reads: a missing word reads as the
+// empty text and takes no value.
+class Step {
+ public:
+  Step(core::System& sys, int process, std::span<const std::uint8_t> operands)
+      : sys(sys), process(process), operands_(operands) {}
+
+  core::System& sys;
+  const int process;
+
+  [[nodiscard]] ProcessRecord& record() const {
+    return sys.processes[static_cast<std::size_t>(process - 1)];
+  }
+  [[nodiscard]] bool Has(int n) const {
+    return 2 * static_cast<std::size_t>(n) <= operands_.size();
+  }
+  [[nodiscard]] std::int16_t Word(int n) const;
+  // GetValue of word n.
+  [[nodiscard]] std::string Value(int n) const;
+  // The value of word n, Unquoted when it holds a double quote and the word
+  // is 8192 or more ("Unquote when constant").
+  [[nodiscard]] std::string UnquotedValue(int n) const;
+  // SetVariable of word n.
+  void Store(int n, std::string_view text) const;
+  // The signed 32-bit jump target held in words n and n + 1.
+  [[nodiscard]] std::optional<std::int32_t> Target(int n) const;
+
+ private:
+  std::span<const std::uint8_t> operands_;
+};
+
+using CommandHandler = void (*)(const Step&);
+
+// value_commands.cpp
+void IncrementValue(const Step& step);
+void DecrementValue(const Step& step);
+// A name that starts with one of "%", "&", "!", "#"; an operation the
+// machine does not know does nothing.
+void RunTypedCommand(const Step& step, std::string_view name);
+void RandomValue(const Step& step);
+
+// string_commands.cpp: names that start with "$", and "asc", "chr".
+void RunStringCommand(const Step& step, std::string_view name);
+void CharacterCode(const Step& step);
+void CodeCharacter(const Step& step);
+
+// text_commands.cpp
+void ClearScreen(const Step& step);
+void Display(const Step& step);
+void Show(const Step& step);
+void LocateCursor(const Step& step);
+void ReadKey(const Step& step);
+
+// graphics_commands.cpp
+void SetResolution(const Step& step);
+void Line(const Step& step);
+void Circle(const Step& step);
+void PointSet(const Step& step);
+
+}  // namespace execute

@@ -1,0 +1,73 @@
+// The graphics commands: "res" switches the screen mode, "line", "circ" and
+// "pset" draw while a graphics mode is set.
+
+#include "execute/commands.h"
+#include "execute/values.h"
+#include "services/drawing.h"
+#include "services/screen_modes.h"
+
+namespace execute {
+
+namespace {
+
+// The style texts of "line", Unquoted when they carry a double quote.
+constexpr std::string_view kOutlineStyle = "b";
+constexpr std::string_view kFilledStyle = "bf";
+
+bool Drawing(const Step& step) {
+  return step.sys.display.GFX == 1;
+}
+
+std::string WithoutQuotes(std::string value) {
+  if (value.find('"') != std::string::npos) return Unquote(value);
+  return value;
+}
+
+// A coordinate or radius: the value rounded to a 16-bit integer; one out of
+// that range fails to convert and counts as 0.
+int Coordinate(const Step& step, int n) {
+  return RoundToInt16(Val(step.Value(n))).value_or(0);
+}
+
+// A colour: the value as a 32-bit integer, then its remainder by cRange (the
+// highest colour number, so the top colour itself wraps to 0); the remainder
+// keeps the value's sign, and a negative colour draws nothing.
+int Colour(const Step& step, int n) {
+  const auto value = RoundToInt32(Val(step.Value(n)));
+  const int range = step.sys.display.cRange;
+  if (!value || range == 0) return 0;
+  return *value % range;
+}
+
+int LineStyle(const Step& step) {
+  if (!step.Has(6)) return services::kStraightLine;
+  const std::string style = WithoutQuotes(step.Value(6));
+  if (style == kOutlineStyle) return services::kBoxOutline;
+  if (style == kFilledStyle) return services::kFilledBox;
+  return services::kStraightLine;
+}
+
+}  // namespace
+
+void SetResolution(const Step& step) {
+  services::SetScreenMode(step.sys, WithoutQuotes(step.Value(1)), step.process);
+}
+
+void Line(const Step& step) {
+  if (!Drawing(step)) return;
+  services::DrawLine(step.sys, Coordinate(step, 1), Coordinate(step, 2), Coordinate(step, 3),
+                     Coordinate(step, 4), Colour(step, 5), LineStyle(step));
+}
+
+void Circle(const Step& step) {
+  if (!Drawing(step)) return;
+  services::DrawCircle(step.sys, Coordinate(step, 1), Coordinate(step, 2), Coordinate(step, 3),
+                       Colour(step, 4));
+}
+
+void PointSet(const Step& step) {
+  if (!Drawing(step)) return;
+  services::DrawPoint(step.sys, Coordinate(step, 1), Coordinate(step, 2), Colour(step, 3));
+}
+
+}  // namespace execute

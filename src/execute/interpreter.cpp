@@ -1,0 +1,129 @@
+// The dispatch of one command, jumps and the block-opening comparisons.
+
+#include "execute/interpreter.h"
+
+#include <array>
+#include <cstring>
+#include <functional>
+
+#include "core/system.h"
+#include "execute/commands.h"
+#include "execute/values.h"
+
+namespace execute {
+
+namespace {
+
+// --- jumps and comparisons ----------------------------------------------------------
+
+// jmp T: continue at code offset T.
+void Jump(const Step& step) {
+  if (const auto target = step.Target(1)) JumpTo(step.sys, step.process, *target);
+}
+
+// True when the comparison of a and b must be made on the texts: one of them
+// is no number in its own text form, or a double quote stands in either.
+bool CompareAsText(std::string_view a, std::string_view b) {
+  if (a.find('"') != std::string_view::npos || b.find('"') != std::string_view::npos) return true;
+  return !CanonicalNumber(a) || !CanonicalNumber(b);
+}
+
+// -1, 0 or 1 as a is below, equal to or above b. Texts compare byte by byte
+// as unsigned bytes, a prefix before the longer text.
+int Compare(std::string_view a, std::string_view b) {
+  if (CompareAsText(a, b)) {
+    const int order = a.compare(b);
+    return (order > 0) - (order < 0);
+  }
+  const double x = Val(a);
+  const double y = Val(b);
+  return (x > y) - (x < y);
+}
+
+// A comparison A, B, T enters its block (the next record) when its condition
+// holds, else continues at T, the first record after the block.
+template <class Condition>
+void OpenBlock(const Step& step) {
+  const int order = Compare(step.Value(1), step.Value(2));
+  if (Condition{}(order, 0)) return;
+  if (const auto target = step.Target(3)) JumpTo(step.sys, step.process, *target);
+}
+
+struct NamedCommand {
+  std::string_view name;
+  CommandHandler run;
+};
+
+// The comparisons, by the condition that enters the block.
+constexpr std::array<NamedCommand, 6> kComparisons = {{
+    {"i>>", &OpenBlock<std::greater<>>},        // enter when a > b
+    {"i<<", &OpenBlock<std::less<>>},           // enter when a < b
+    {"i=>", &OpenBlock<std::greater_equal<>>},  // enter when a >= b
+    {"i=<", &OpenBlock<std::less_equal<>>},     // enter when a <= b
+    {"i==", &OpenBlock<std::equal_to<>>},       // enter when a = b
+    {"i!=", &OpenBlock<std::not_equal_to<>>},   // enter when a <> b
+}};
+
+// The commands known by their whole name, after the groups that go by their
+// first character. The command table also names "fgc", "bgc", "ret", "clear",
+// "noop", "rjmp" and "jret": they are not here, so they do nothing.
+constexpr std::array<NamedCommand, 13> kNamedCommands = {{
+    {"cls", &ClearScreen},    // clear the text screen
+    {"dsp", &Display},        // dsp [A]: write a at the cursor, escapes processed
+    {"shw", &Show},           // shw [A]: write a as it is and end the line
+    {"key", &ReadKey},        // key A: A <- the oldest waiting key
+    {"asc", &CharacterCode},  // asc A: A <- the code of a's first byte
+    {"chr", &CodeCharacter},  // chr A: A <- the byte whose code is a
+    {"rnd", &RandomValue},    // rnd A, B: A <- b times the next random number
+    {"lct", &LocateCursor},   // lct A, B: cursor to row a, column b
+    {"line", &Line},          // line X1, Y1, X2, Y2, C [, S]: line, box or filled box
+    {"circ", &Circle},        // circ X, Y, R, C: circle
+    {"pset", &PointSet},      // pset X, Y, C: one point
+    {"res", &SetResolution},  // res A: switch to the screen mode a names
+    {"jmp", &Jump},           // jmp T: continue at T
+}};
+
+CommandHandler Find(std::span<const NamedCommand> table, std::string_view name) {
+  for (const NamedCommand& command : table) {
+    if (command.name == name) return command.run;
+  }
+  return nullptr;
+}
+
+// The entry's name without its padding blanks.
+std::string_view NameOf(const compiler::CommandEntry& entry) {
+  std::string_view name(entry.name.data(), entry.name.size());
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return name;
+}
+
+}  // namespace
+
+void ExecuteCommand(core::System& sys, int number, std::span<const std::uint8_t> operands,
+                    int process) {
+  if (number < 0 || number >= compiler::kCommandSlots) return;
+  if (process < 1 || process > kProcessSlots) return;
+  const std::string_view name = NameOf(sys.commands[static_cast<std::size_t>(number)]);
+  if (name.empty()) return;
+  const Step step(sys, process, operands);
+
+  if (name == "f++") return IncrementValue(step);  // f++ A: A <- a + 1
+  if (name == "f--") return DecrementValue(step);  // f-- A: A <- a - 1
+  switch (name.front()) {
+    case '%':  // 16-bit integers
+    case '&':  // 32-bit integers
+    case '!':  // single precision
+    case '#':  // double precision
+      return RunTypedCommand(step, name);
+    case '$':  // strings
+      return RunStringCommand(step, name);
+    case 'i':  // comparisons; any other name beginning with "i" does nothing
+      if (const CommandHandler run = Find(kComparisons, name)) run(step);
+      return;
+    default:
+      break;
+  }
+  if (const CommandHandler run = Find(kNamedCommands, name)) run(step);
+}
+
+}  // namespace execute

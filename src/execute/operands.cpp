@@ -1,0 +1,129 @@
+// Operands and the code window: the variable block, the constant pool, the
+// system variables and the 512 code bytes a program reads its commands from.
+
+#include <algorithm>
+#include <limits>
+
+#include "core/system.h"
+#include "execute/commands.h"
+#include "execute/interpreter.h"
+#include "execute/system_variables.h"
+#include "execute/values.h"
+#include "wrapper/xmem.h"
+
+namespace execute {
+
+namespace {
+
+constexpr std::int16_t kLengthBytes = 2;
+
+std::int16_t LengthAt(std::string_view bytes) {
+  const auto low = bytes.size() > 0 ? static_cast<std::uint8_t>(bytes[0]) : 0;
+  const auto high = bytes.size() > 1 ? static_cast<std::uint8_t>(bytes[1]) : 0;
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+}
+
+std::string LengthBytes(std::size_t length) {
+  const auto value = static_cast<std::uint16_t>(length);
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+
+ProcessRecord& RecordOf(core::System& sys, int process) {
+  return sys.processes[static_cast<std::size_t>(process - 1)];
+}
+
+std::string VariableValue(core::System& sys, const ProcessRecord& record, std::int16_t word) {
+  const std::int32_t slot = word * kVariableSlotSize;
+  const std::int16_t length = LengthAt(wrapper::ReadXMem(sys, record.var, slot, kLengthBytes));
+  return wrapper::ReadXMem(sys, record.var, slot + kLengthBytes, length);
+}
+
+// Entry k (from 1) of the pool behind the code section. Entries before it
+// are stepped over by their lengths alone; a length outside 1..8192 counts
+// as an empty entry whose length field is all there is of it.
+std::string ConstantValue(core::System& sys, const ProcessRecord& record, int k) {
+  std::int64_t at = record.lenght;
+  for (int entry = 1;; ++entry) {
+    if (at < 0 || at > std::numeric_limits<std::int32_t>::max()) return {};
+    const auto offset = static_cast<std::int32_t>(at);
+    std::int16_t length = LengthAt(wrapper::ReadXMem(sys, record.ks5, offset, kLengthBytes));
+    if (length < 1 || length > static_cast<std::int16_t>(kMaxValueLength)) length = 0;
+    if (entry == k) {
+      if (length == 0) return {};
+      return wrapper::ReadXMem(sys, record.ks5, offset + kLengthBytes, length);
+    }
+    at += kLengthBytes + length;
+  }
+}
+
+}  // namespace
+
+std::string GetValue(core::System& sys, std::int16_t word, int process) {
+  const ProcessRecord& record = RecordOf(sys, process);
+  if (word < 0) return {};
+  if (word <= kLastVariableWord) return VariableValue(sys, record, word);
+  if (word <= kLastConstantWord) return ConstantValue(sys, record, word - kLastVariableWord);
+  return SystemValue(sys, word - kLastConstantWord);
+}
+
+void SetVariable(core::System& sys, std::int16_t word, int process, std::string_view text) {
+  // Constants and system variables lie beyond every variable block.
+  if (word < 0 || word > kLastVariableWord) return;
+  const ProcessRecord& record = RecordOf(sys, process);
+  const std::int32_t slot = word * kVariableSlotSize;
+  wrapper::WriteXMem(sys, record.var, slot, LengthBytes(text.size()));
+  wrapper::WriteXMem(sys, record.var, slot + kLengthBytes, text);
+}
+
+void LoadCodeWindow(core::System& sys, ProcessRecord& record, std::int32_t base) {
+  const std::string bytes = wrapper::ReadXMem(sys, record.ks5, base, kWindowSize);
+  const auto end = std::copy(bytes.begin(), bytes.end(), record.buffer.begin());
+  std::fill(end, record.buffer.end(), '\0');
+  record.curloc = base;
+}
+
+void JumpTo(core::System& sys, int process, std::int32_t target) {
+  ProcessRecord& record = RecordOf(sys, process);
+  // Floor division keeps the index within the window for any target; for the
+  // offsets a compiler writes (never negative) it is plain div and mod.
+  std::int32_t base = target / kWindowSize * kWindowSize;
+  if (base > target) base -= kWindowSize;
+  if (base != record.curloc) LoadCodeWindow(sys, record, base);
+  record.BufferLoc = static_cast<std::int16_t>(target - base + 1);
+}
+
+// --- Step ---------------------------------------------------------------------
+
+std::int16_t Step::Word(int n) const {
+  const std::size_t at = 2 * static_cast<std::size_t>(n - 1);
+  return static_cast<std::int16_t>(
+      static_cast<std::uint16_t>(operands_[at] | operands_[at + 1] << 8));
+}
+
+std::string Step::Value(int n) const {
+  if (!Has(n)) return {};
+  return GetValue(sys, Word(n), process);
+}
+
+std::string Step::UnquotedValue(int n) const {
+  if (!Has(n)) return {};
+  std::string value = Value(n);
+  if (Word(n) >= kLastVariableWord && value.find('"') != std::string::npos) {
+    return Unquote(value);
+  }
+  return value;
+}
+
+void Step::Store(int n, std::string_view text) const {
+  if (Has(n)) SetVariable(sys, Word(n), process, text);
+}
+
+std::optional<std::int32_t> Step::Target(int n) const {
+  if (!Has(n + 1)) return std::nullopt;
+  const auto low = static_cast<std::uint16_t>(Word(n));
+  const auto high = static_cast<std::uint16_t>(Word(n + 1));
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(low) |
+                                   static_cast<std::uint32_t>(high) << 16);
+}
+
+}  // namespace execute

@@ -1,0 +1,168 @@
+#include "execute/runner.h"
+
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string>
+
+#include "compiler/command_table.h"
+#include "core/system.h"
+#include "execute/interpreter.h"
+#include "wrapper/xmem.h"
+
+namespace execute {
+
+namespace {
+
+// The command whose fetch ends a program, as the runner looks it up.
+constexpr std::string_view kEndCommand = "end";
+constexpr std::string_view kEndLookupVersion = "00";
+// The most operand bytes a record can carry: 255 words.
+constexpr std::size_t kMaxOperandBytes = 2 * 255;
+
+ProcessRecord& RecordOf(core::System& sys, int process) {
+  return sys.processes[static_cast<std::size_t>(process - 1)];
+}
+
+bool IsEndKey(std::int16_t key_code) {
+  return key_code == kCtrlDelKeyCode || key_code == kAltDelKeyCode;
+}
+
+// The next code byte through the window; nothing once the fetch position
+// has left the code section, which ends the program.
+std::optional<std::uint8_t> FetchByte(core::System& sys, ProcessRecord& record) {
+  const std::int64_t offset = std::int64_t{record.curloc} + record.BufferLoc - 1;
+  if (offset >= record.lenght || offset < 0) return std::nullopt;
+  if (record.BufferLoc < 1 || record.BufferLoc > kWindowUsedUp) return std::nullopt;
+  if (record.BufferLoc == kWindowUsedUp) {
+    LoadCodeWindow(sys, record, record.curloc + kWindowSize);
+    record.BufferLoc = 1;
+  }
+  const auto byte = static_cast<std::uint8_t>(record.buffer[record.BufferLoc - 1]);
+  ++record.BufferLoc;
+  return byte;
+}
+
+bool IsEndCommand(const core::System& sys, std::uint8_t command) {
+  // Only a slot named "end" can be the lookup's answer; the name is checked
+  // first so that the lookup runs once per program, not once per step.
+  const auto& name = sys.commands[command].name;
+  if (std::string_view(name.data(), kEndCommand.size()) != kEndCommand) return false;
+  return compiler::LookupCommand(sys.commands, kEndCommand, 0, kEndLookupVersion) == command;
+}
+
+// A number as a print item: a blank or "-", the digits, one blank.
+void AppendNumberItem(std::string& out, std::int64_t value) {
+  out.push_back(value < 0 ? '-' : ' ');
+  char digits[24];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value < 0 ? -value : value);
+  out.append(digits, result.ptr);
+  out.push_back(' ');
+}
+
+struct TraceField {
+  std::string_view label;
+  std::int64_t (*value)(const ProcessRecord&);
+};
+
+// The numeric fields of the state trace, in the order shown, after "origin".
+constexpr std::array<TraceField, 20> kTraceFields = {{
+    {"ks5", [](const ProcessRecord& r) -> std::int64_t { return r.ks5; }},
+    {"var", [](const ProcessRecord& r) -> std::int64_t { return r.var; }},
+    {"jmp", [](const ProcessRecord& r) -> std::int64_t { return r.jmp; }},
+    {"curloc", [](const ProcessRecord& r) -> std::int64_t { return r.curloc; }},
+    {"parent", [](const ProcessRecord& r) -> std::int64_t { return r.parent; }},
+    {"lenght", [](const ProcessRecord& r) -> std::int64_t { return r.lenght; }},
+    {"jumpoffs", [](const ProcessRecord& r) -> std::int64_t { return r.jumpoffs; }},
+    {"numvars", [](const ProcessRecord& r) -> std::int64_t { return r.numvars; }},
+    {"numjmps", [](const ProcessRecord& r) -> std::int64_t { return r.numjmps; }},
+    {"gfxpage1", [](const ProcessRecord& r) -> std::int64_t { return r.gfxpage1; }},
+    {"gfxpage2", [](const ProcessRecord& r) -> std::int64_t { return r.gfxpage2; }},
+    {"gfxpage3", [](const ProcessRecord& r) -> std::int64_t { return r.gfxpage3; }},
+    {"DummyMem", [](const ProcessRecord& r) -> std::int64_t { return r.DummyMem; }},
+    {"xRes", [](const ProcessRecord& r) -> std::int64_t { return r.xRes; }},
+    {"yRes", [](const ProcessRecord& r) -> std::int64_t { return r.yRes; }},
+    {"cBPP", [](const ProcessRecord& r) -> std::int64_t { return r.cBPP; }},
+    {"GotKey", [](const ProcessRecord& r) -> std::int64_t { return r.GotKey; }},
+    {"KeyboardOn", [](const ProcessRecord& r) -> std::int64_t { return r.KeyboardOn; }},
+    {"CommandLine", [](const ProcessRecord& r) -> std::int64_t { return r.CommandLine; }},
+    {"BufferLoc", [](const ProcessRecord& r) -> std::int64_t { return r.BufferLoc; }},
+}};
+
+}  // namespace
+
+void StateTrace(core::System& sys, int process) {
+  const ProcessRecord& record = RecordOf(sys, process);
+  services::Screen& screen = sys.screen();
+  screen.SetForeground(kTraceColour);
+  screen.Cls();
+  std::string item = "origin";
+  item.append(record.origin.data(), record.origin.size());
+  screen.Print(item);
+  for (const TraceField& field : kTraceFields) {
+    screen.NextZone();
+    item.assign(field.label);
+    AppendNumberItem(item, field.value(record));
+    screen.Print(item);
+  }
+  screen.NewLine();
+  screen.SetForeground(kTextColour);
+}
+
+void RunKSCMD(core::System& sys, int process) {
+  auto& state = sys.state;
+  state.ErrorContext.assign(kStepContextStart);
+  if (process >= 1 && process <= kProcessSlots) {
+    const auto& origin = RecordOf(sys, process).origin;
+    state.ErrorContext.append(origin.data(), origin.size());
+  }
+  state.ErrorContext.append(kStepContextEnd);
+  if (process < 1 || process > state.nThreads) return;
+
+  if (IsEndKey(state.KeyCode)) {
+    // Every program ends in this pass: the one that moves into this place
+    // would otherwise miss its turn and run on once the key is gone.
+    while (process <= state.nThreads) CallEndKS(sys, process);
+    return;
+  }
+
+  StateTrace(sys, process);
+  ProcessRecord& record = RecordOf(sys, process);
+  const auto command = FetchByte(sys, record);
+  if (!command || IsEndCommand(sys, *command)) return CallEndKS(sys, process);
+  const auto count = FetchByte(sys, record);
+  if (!count) return CallEndKS(sys, process);
+  std::array<std::uint8_t, kMaxOperandBytes> operands;
+  const std::size_t operand_bytes = 2 * std::size_t{*count};
+  for (std::size_t i = 0; i < operand_bytes; ++i) {
+    const auto byte = FetchByte(sys, record);
+    if (!byte) return CallEndKS(sys, process);
+    operands[i] = *byte;
+  }
+
+  state.ActivityMarker.assign(kStepMarker);
+  ExecuteCommand(sys, *command, std::span<const std::uint8_t>(operands.data(), operand_bytes),
+                 process);
+  state.ErrorContext.clear();
+  state.ActivityMarker.clear();
+}
+
+void CallEndKS(core::System& sys, int process) {
+  auto& state = sys.state;
+  if (process < 1 || process > state.nThreads) return;
+  state.ActivityMarker.assign(kEndMarker);
+  state.ErrorContext.assign(kEndContext);
+  --state.nThreads;
+  const std::size_t q = static_cast<std::size_t>(process - 1);
+  const ProcessRecord& record = sys.processes[q];
+  for (const std::int16_t handle : {record.ks5, record.var, record.jmp, record.DummyMem,
+                                    record.gfxpage1, record.gfxpage2, record.gfxpage3}) {
+    wrapper::FreeXMem(sys, handle);
+  }
+  const auto last = static_cast<std::size_t>(state.nThreads);
+  if (q < last) sys.processes[q] = sys.processes[last];
+  state.ErrorContext.clear();
+  state.ActivityMarker.clear();
+}
+
+}  // namespace execute

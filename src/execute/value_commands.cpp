@@ -1,0 +1,225 @@
+// The numeric commands: increment and decrement, the typed arithmetic of the
+// four number types, and the random value.
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "execute/commands.h"
+#include "execute/values.h"
+
+namespace execute {
+
+namespace {
+
+// How a typed command's result is brought into its type before it is stored.
+enum class Conversion { kInteger, kSingle, kDouble };
+
+// The number types a typed command name begins with, and the bounds its
+// operands and results are held to. The bounds are texts: a value beyond one
+// is replaced by the bound's own text. The double bound is the one the system
+// has always used, below the hardware type's limit.
+struct TypeLimits {
+  char prefix;
+  std::string_view upper;
+  std::string_view lower;
+  double upper_value;  // the values of the two texts
+  double lower_value;
+  Conversion conversion;
+};
+
+constexpr std::array<TypeLimits, 4> kTypeLimits = {{
+    // 16-bit integer
+    {'%', "32767", "-32768", 32767.0, -32768.0, Conversion::kInteger},
+    // 32-bit integer
+    {'&', "2147483647", "-2147483648", 2147483647.0, -2147483648.0, Conversion::kInteger},
+    // single precision
+    {'!', "3.402823E+38", "-3.402823E+38", 3.402823e38, -3.402823e38, Conversion::kSingle},
+    // double precision
+    {'#', "1.79769313486231D+307", "-1.79769313486231D+307", 1.79769313486231e307,
+     -1.79769313486231e307, Conversion::kDouble},
+}};
+
+const TypeLimits* LimitsOf(char prefix) {
+  for (const TypeLimits& limits : kTypeLimits) {
+    if (limits.prefix == prefix) return &limits;
+  }
+  return nullptr;
+}
+
+std::string Clamp(std::string value, const TypeLimits& limits) {
+  const double number = Val(value);
+  if (number > limits.upper_value) return std::string(limits.upper);
+  if (number < limits.lower_value) return std::string(limits.lower);
+  return value;
+}
+
+std::string Convert(std::string_view value, const TypeLimits& limits) {
+  const double number = Val(value);
+  switch (limits.conversion) {
+    case Conversion::kInteger: {
+      // Within the bounds after Clamp; the 32-bit rounding cannot fail there.
+      const auto whole = RoundToInt32(number);
+      return whole ? IntegerText(*whole) : std::string();
+    }
+    case Conversion::kSingle:
+      return SingleNumberText(number);
+    case Conversion::kDouble:
+      return NumberText(number);
+  }
+  return {};
+}
+
+// A computed result: a number, or nothing when the step failed (division by
+// zero, overflow, no real value, an integer operand out of range), which
+// leaves the result the empty text.
+using Result = std::optional<double>;
+
+Result Finite(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+std::optional<std::int32_t> Whole(double value) {
+  return RoundToInt32(value);
+}
+
+// The operations on the two clamped operand values a and b.
+using Operation = Result (*)(double a, double b);
+
+Result Add(double a, double b) {
+  return Finite(a + b);
+}
+Result Subtract(double a, double b) {
+  return Finite(a - b);
+}
+Result Multiply(double a, double b) {
+  return Finite(a * b);
+}
+Result Divide(double a, double b) {
+  if (b == 0) return std::nullopt;
+  return Finite(a / b);
+}
+Result Power(double a, double b) {
+  return Finite(std::pow(a, b));
+}
+
+// The integer operations work on the operands rounded to 32-bit integers.
+template <class Integer>
+Result OnIntegers(double a, double b) {
+  const auto x = Whole(a);
+  const auto y = Whole(b);
+  if (!x || !y) return std::nullopt;
+  return Integer{}(*x, *y);
+}
+
+struct IntegerDivide {
+  Result operator()(std::int64_t x, std::int64_t y) const {
+    if (y == 0) return std::nullopt;
+    const std::int64_t quotient = x / y;  // truncated toward zero
+    if (!RoundToInt32(static_cast<double>(quotient))) return std::nullopt;
+    return static_cast<double>(quotient);
+  }
+};
+struct Remainder {
+  Result operator()(std::int64_t x, std::int64_t y) const {
+    if (y == 0) return std::nullopt;
+    return static_cast<double>(x % y);  // the sign of x
+  }
+};
+struct BitAnd {
+  Result operator()(std::int32_t x, std::int32_t y) const { return x & y; }
+};
+struct BitXor {
+  Result operator()(std::int32_t x, std::int32_t y) const { return x ^ y; }
+};
+struct BitOr {
+  Result operator()(std::int32_t x, std::int32_t y) const { return x | y; }
+};
+
+// Where a typed operation leaves its result.
+enum class Destination { kFirst, kSecond };
+
+struct TypedOperation {
+  std::string_view name;  // what follows the type prefix
+  Operation compute;
+  Destination destination;
+};
+
+// The typed operations (set, sqr and idiv have steps of their own below).
+constexpr std::array<TypedOperation, 9> kTypedOperations = {{
+    {"add", &Add, Destination::kSecond},                   // add A, B: B <- a + b
+    {"sub", &Subtract, Destination::kSecond},              // sub A, B: B <- a - b
+    {"mul", &Multiply, Destination::kFirst},               // mul A, B: A <- a * b
+    {"div", &Divide, Destination::kFirst},                 // div A, B: A <- a / b
+    {"mod", &OnIntegers<Remainder>, Destination::kFirst},  // mod A, B: A <- a mod b
+    {"and", &OnIntegers<BitAnd>, Destination::kFirst},     // and A, B: A <- a AND b
+    {"xor", &OnIntegers<BitXor>, Destination::kFirst},     // xor A, B: A <- a XOR b
+    {"or", &OnIntegers<BitOr>, Destination::kFirst},       // or A, B: A <- a OR b
+    {"pow", &Power, Destination::kFirst},                  // pow A, B: A <- a ^ b
+}};
+
+std::string ResultText(const Result& result) {
+  return result ? NumberText(*result) : std::string();
+}
+
+// set A, B: A <- b held to the type's bounds and converted.
+void TypedSet(const Step& step, const TypeLimits& limits) {
+  step.Store(1, Convert(Clamp(step.Value(2), limits), limits));
+}
+
+// sqr A [, B]: A <- the square root of a, converted but not held to bounds;
+// B is read by nothing.
+void TypedRoot(const Step& step, const TypeLimits& limits) {
+  const double a = Val(Clamp(step.Value(1), limits));
+  const Result root = a < 0 ? std::nullopt : Finite(std::sqrt(a));
+  step.Store(1, Convert(ResultText(root), limits));
+}
+
+// idiv A, B: A <- a \ b truncated toward zero, held to bounds, not converted.
+void TypedIntegerDivide(const Step& step, const TypeLimits& limits) {
+  const double a = Val(Clamp(step.Value(1), limits));
+  const double b = Val(Clamp(step.Value(2), limits));
+  step.Store(1, Clamp(ResultText(OnIntegers<IntegerDivide>(a, b)), limits));
+}
+
+void TypedArithmetic(const Step& step, const TypeLimits& limits, const TypedOperation& operation) {
+  const double a = Val(Clamp(step.Value(1), limits));
+  const double b = Val(Clamp(step.Value(2), limits));
+  const Result result =
+      std::isfinite(a) && std::isfinite(b) ? operation.compute(a, b) : std::nullopt;
+  const std::string stored = Convert(Clamp(ResultText(result), limits), limits);
+  step.Store(operation.destination == Destination::kFirst ? 1 : 2, stored);
+}
+
+}  // namespace
+
+void IncrementValue(const Step& step) {
+  const Result result = Finite(Val(step.Value(1)) + 1);
+  step.Store(1, ResultText(result));
+}
+
+void DecrementValue(const Step& step) {
+  const Result result = Finite(Val(step.Value(1)) - 1);
+  step.Store(1, ResultText(result));
+}
+
+void RunTypedCommand(const Step& step, std::string_view name) {
+  const TypeLimits* limits = LimitsOf(name.front());
+  if (!limits) return;
+  const std::string_view operation = name.substr(1);
+  if (operation == "set") return TypedSet(step, *limits);
+  if (operation == "sqr") return TypedRoot(step, *limits);
+  if (operation == "idiv") return TypedIntegerDivide(step, *limits);
+  for (const TypedOperation& typed : kTypedOperations) {
+    if (typed.name == operation) return TypedArithmetic(step, *limits, typed);
+  }
+}
+
+void RandomValue(const Step& step) {
+  const double b = Val(step.Value(2));
+  const double r = step.sys.rnd.Next();
+  step.Store(1, ResultText(Finite(b * r)));
+}
+
+}  // namespace execute
