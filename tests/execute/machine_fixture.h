@@ -1,0 +1,197 @@
+#pragma once
+
+// A script machine on a fresh installation folder laid out as the boot leaves
+// it (host folders, the Halvo folders, the command table), with KS5x sources
+// compiled by the compiler and the prompt to run them at.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/command_table.h"
+#include "compiler/compiler.h"
+#include "compiler/packed_stream.h"
+#include "compiler/program_format.h"
+#include "core/system.h"
+#include "execute/interpreter.h"
+#include "execute/loader.h"
+#include "execute/runner.h"
+#include "frontend/scripted/scripted_frontend.h"
+#include "hlvfs/directories.h"
+#include "hlvfs/files.h"
+#include "hlvfs/paths.h"
+#include "hlvfs/store.h"
+#include "shell/run_shell.h"
+#include "support/virtual_files.h"
+#include "wrapper/xmem.h"
+
+namespace execute_test {
+
+// What one step left on the screen.
+struct Snapshot {
+  int process = 0;
+  std::string text;  // the screen rows, trailing blanks dropped
+};
+
+class MachineFixture : public ::testing::Test {
+ protected:
+  MachineFixture() : sys(session.host) {
+    for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+    for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
+    compiler::LoadCommandTable(sys.commands);
+    hooks = shell::DefaultShellHooks();
+    // Every step through the prompt's run loop leaves a snapshot behind.
+    hooks.run_step = [this](core::System& s, int process) {
+      execute::RunKSCMD(s, process);
+      snapshots.push_back({process, session.ScreenText()});
+      if (after_step) after_step(process);
+      if (s.state.nThreads == 0) TypePending();
+    };
+  }
+
+  // The extended-memory kit running, as a boot with extended memory leaves it.
+  void StartKit() {
+    ASSERT_EQ(wrapper::StartXMemKit(sys), 0);
+    sys.state.PMode = 1;
+  }
+
+  void WriteVFile(std::string_view path, std::string_view bytes) {
+    test_support::WriteVFile(sys, path, bytes);
+  }
+
+  // The source stored as name and compiled into name + ".ks5", as the user
+  // does with "compile name". Lines are joined with CR LF.
+  void CompileProgram(std::string_view name, const std::vector<std::string>& lines) {
+    std::string source;
+    for (const auto& line : lines) source += line + "\r\n";
+    WriteVFile(name, source);
+    ASSERT_EQ(compiler::CompileScript(sys, name, std::string(name) + ".ks5"), compiler::kCompileOk)
+        << source;
+  }
+
+  // A program file made by hand: the code section and the constant pool as
+  // given, the header filled to match.
+  void WriteProgram(std::string_view name, std::string_view code, std::string_view pool,
+                    std::int16_t var_count = 4) {
+    compiler::ProgramHeader header;
+    header.version = {'5', '1'};
+    header.var_count = var_count;
+    header.code_length = static_cast<std::int32_t>(code.size());
+    header.location_count = 1;
+    header.body_length = static_cast<std::int32_t>(code.size() + pool.size());
+    header.constant_count = 1;
+    const std::string body = std::string(code) + std::string(pool);
+    WriteVFile(name, compiler::EncodeProgramHeader(header) + compiler::LzwPack(body));
+  }
+
+  // The bytes of the virtual file at name.
+  std::string ProgramBytes(std::string_view name) {
+    return test_support::ReadVFile(sys, name).value_or("");
+  }
+
+  // Loads name (a compiled program in the current directory) directly.
+  void Load(std::string_view name) {
+    execute::LoadProgram(sys, hlvfs::HexId(hlvfs::FindEntry(sys, name, hlvfs::kFileKind)));
+  }
+
+  // The lines typed at the interactive prompt, then "exit". The user types
+  // the next line only once the programs the last one started have ended
+  // (the run loop's polls would take keys typed ahead).
+  void Type(const std::vector<std::string>& lines) {
+    pending.assign(lines.begin(), lines.end());
+    pending.push_back("exit");
+    TypeNextLine();
+    shell::RunShell(sys, "", hooks);
+  }
+
+  // Types the pending lines up to and including the next one that starts a
+  // program.
+  void TypeNextLine() {
+    while (!pending.empty()) {
+      const std::string line = pending.front();
+      pending.erase(pending.begin());
+      session.frontend.TypeLine(line);
+      if (StartsProgram(line)) return;
+    }
+  }
+
+  // A line whose first word names a file with a compiled companion runs it
+  // (tests whose load is refused type their lines ahead instead).
+  bool StartsProgram(const std::string& line) {
+    const std::string word = line.substr(0, line.find(' '));
+    if (word.empty() || hlvfs::FindEntry(sys, word, hlvfs::kFileKind) == 0) return false;
+    return hlvfs::FindEntry(sys, word + ".ks5", hlvfs::kFileKind) != 0 ||
+           ProgramBytes(word).starts_with("KS");
+  }
+
+  // After the last step of a run: the run loop polls once more (it reads no
+  // key), then the user types the next line.
+  void TypePending() {
+    if (pending.empty()) return;
+    session.frontend.Key("");
+    TypeNextLine();
+  }
+
+  // Steps process 1 until no program is loaded, at most limit steps.
+  int RunAlone(int limit = 10000) {
+    int steps = 0;
+    while (sys.state.nThreads > 0 && steps < limit) {
+      execute::RunKSCMD(sys, 1);
+      ++steps;
+    }
+    return steps;
+  }
+
+  // The command number of the record program process fetches next.
+  int NextCommand(int process = 1) {
+    const auto& record = sys.processes[static_cast<std::size_t>(process - 1)];
+    const std::string byte =
+        wrapper::ReadXMem(sys, record.ks5, record.curloc + record.BufferLoc - 1, 1);
+    return byte.empty() ? -1 : static_cast<std::uint8_t>(byte[0]);
+  }
+
+  // Compiles and loads lines as the only program and steps it up to its
+  // "end" record, so that its variables can still be read.
+  void RunToEnd(const std::vector<std::string>& lines, int limit = 10000) {
+    CompileProgram("prog", lines);
+    Load("prog.ks5");
+    ASSERT_EQ(sys.state.nThreads, 1) << "the program did not load";
+    for (int steps = 0; NextCommand() != kEndCommand && sys.state.nThreads > 0; ++steps) {
+      ASSERT_LT(steps, limit) << "the program does not reach its end";
+      execute::RunKSCMD(sys, 1);
+    }
+  }
+  static constexpr int kEndCommand = 63;
+
+  // Whether the host file exists, its name as the host stores it.
+  bool HostExistsUpper(std::string_view relative) const {
+    return test_support::HostBytes(sys, relative).has_value();
+  }
+
+  std::string Variable(int number, int process = 1) {
+    return execute::GetValue(sys, static_cast<std::int16_t>(number), process);
+  }
+
+  static std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+
+  std::vector<std::string> ScreenLines() { return LinesOf(session.ScreenText()); }
+
+  scripted::Session session;
+  core::System sys;
+  shell::ShellHooks hooks;
+  std::vector<Snapshot> snapshots;
+  std::vector<std::string> pending;
+  std::function<void(int process)> after_step;
+};
+
+}  // namespace execute_test
