@@ -31,6 +31,18 @@
 
 namespace execute_test {
 
+// A line typed at the prompt; runs: it starts a program, during whose run
+// the keys are pressed, one per pass of the run loop.
+struct TypedLine {
+  std::string text;
+  bool runs = false;
+  std::vector<std::string> keys = {};
+};
+
+inline TypedLine Runs(std::string text, std::vector<std::string> keys = {}) {
+  return {std::move(text), true, std::move(keys)};
+}
+
 // What one step left on the screen.
 struct Snapshot {
   int process = 0;
@@ -49,7 +61,7 @@ class MachineFixture : public ::testing::Test {
       execute::RunKSCMD(s, process);
       snapshots.push_back({process, session.ScreenText()});
       if (after_step) after_step(process);
-      if (s.state.nThreads == 0) TypePending();
+      if (s.state.nThreads <= run_floor) TypePending();
     };
   }
 
@@ -98,34 +110,31 @@ class MachineFixture : public ::testing::Test {
     execute::LoadProgram(sys, hlvfs::HexId(hlvfs::FindEntry(sys, name, hlvfs::kFileKind)));
   }
 
-  // The lines typed at the interactive prompt, then "exit". The user types
-  // the next line only once the programs the last one started have ended
-  // (the run loop's polls would take keys typed ahead).
-  void Type(const std::vector<std::string>& lines) {
+  // The lines typed at the interactive prompt, then "exit". A line that
+  // runs a program is typed with the keys pressed while it runs; the user
+  // types the line after it only once the run has ended (the run loop's polls
+  // would take keys typed ahead).
+  void Type(const std::vector<TypedLine>& lines) {
     pending.assign(lines.begin(), lines.end());
-    pending.push_back("exit");
+    pending.push_back({"exit"});
     TypeNextLine();
     shell::RunShell(sys, "", hooks);
   }
 
-  // Types the pending lines up to and including the next one that starts a
+  // Types the pending lines up to and including the next one that runs a
   // program.
   void TypeNextLine() {
     while (!pending.empty()) {
-      const std::string line = pending.front();
+      const TypedLine line = pending.front();
       pending.erase(pending.begin());
-      session.frontend.TypeLine(line);
-      if (StartsProgram(line)) return;
+      session.frontend.TypeLine(line.text);
+      for (const auto& key : line.keys) session.frontend.Key(key);
+      if (line.runs) {
+        // The run lasts until the count of programs is back where it was.
+        run_floor = sys.state.nThreads;
+        return;
+      }
     }
-  }
-
-  // A line whose first word names a file with a compiled companion runs it
-  // (tests whose load is refused type their lines ahead instead).
-  bool StartsProgram(const std::string& line) {
-    const std::string word = line.substr(0, line.find(' '));
-    if (word.empty() || hlvfs::FindEntry(sys, word, hlvfs::kFileKind) == 0) return false;
-    return hlvfs::FindEntry(sys, word + ".ks5", hlvfs::kFileKind) != 0 ||
-           ProgramBytes(word).starts_with("KS");
   }
 
   // After the last step of a run: the run loop polls once more (it reads no
@@ -190,7 +199,8 @@ class MachineFixture : public ::testing::Test {
   core::System sys;
   shell::ShellHooks hooks;
   std::vector<Snapshot> snapshots;
-  std::vector<std::string> pending;
+  std::vector<TypedLine> pending;
+  int run_floor = 0;
   std::function<void(int process)> after_step;
 };
 
