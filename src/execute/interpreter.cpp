@@ -3,7 +3,6 @@
 #include "execute/interpreter.h"
 
 #include <array>
-#include <cstring>
 #include <functional>
 
 #include "core/system.h"
