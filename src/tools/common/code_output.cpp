@@ -58,7 +58,9 @@ std::optional<Bytes> ReadWholeFile(const std::string& name) {
 bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes) {
   std::FILE* out = std::fopen(name.c_str(), "wb");
   if (out == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  // An empty span may hold a null pointer, which fwrite must not be given.
+  const bool written =
+      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
   return std::fclose(out) == 0 && written;
 }
 
