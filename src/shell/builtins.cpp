@@ -18,9 +18,6 @@ namespace {
 
 using services::OpenMode;
 
-constexpr std::string_view kRedirect = ">";
-constexpr std::string_view kEverything = "**";
-constexpr std::string_view kSingleStar = "*";
 constexpr std::string_view kDefaultHelpTarget = "Shell.help";
 constexpr std::string_view kProgramExtension = ".ks5";
 

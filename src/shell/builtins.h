@@ -24,6 +24,12 @@ inline constexpr std::string_view kListStoreFile = "TEMP/ls.lst";
 inline constexpr std::string_view kShellHelpPath = ".../Halvo/Shell.help";
 inline constexpr std::string_view kCompilerReportPath = compiler::kReportPath;
 
+// The words the file commands treat specially: the redirection, and the
+// mask "**" that a lone "*" stands for.
+inline constexpr std::string_view kRedirect = ">";
+inline constexpr std::string_view kEverything = "**";
+inline constexpr std::string_view kSingleStar = "*";
+
 // A line of the form "//*cc" and two digits sets the colour of what follows
 // when a listing is displayed.
 inline constexpr std::string_view kColourMarker = "//*cc";

@@ -19,9 +19,6 @@ namespace {
 
 using services::OpenMode;
 
-constexpr std::string_view kRedirect = ">";
-constexpr std::string_view kEverything = "**";
-constexpr std::string_view kSingleStar = "*";
 constexpr std::string_view kDefaultListTarget = "ls.list";
 constexpr std::string_view kPathNotFound = "ERROR: Path not found.";
 constexpr std::string_view kFileNotFoundText = "ERROR: File not found.";
