@@ -5,6 +5,7 @@
 
 #include "tools/codepick/listing.h"
 #include "tools/common/code_output.h"
+#include "tools/common/tool_run.h"
 
 namespace codepick {
 
@@ -26,64 +27,29 @@ constexpr std::array<std::string_view, 7> kHelp{
     "outputfile  Binary or string output file (.BIN or .BAS default)",
 };
 
-constexpr int kFailure = 1;
-
-template <std::size_t N>
-void PrintLines(std::ostream& screen, const std::array<std::string_view, N>& lines) {
-  for (std::string_view text : lines) screen << text << '\n';
-}
-
-std::string Quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
+constexpr tools::ToolScreens kScreens{kBanner, kHelp,
+                                      {"You must specify a list file!", "List file",
+                                       "  List File: ", "Converting list file to raw opcodes..."}};
 
 }  // namespace
 
 int RunCodepick(std::string_view tail, std::ostream& screen) {
-  PrintLines(screen, kBanner);
-  const tools::ParsedCommandLine parsed = tools::ParseCommandLine(tail, kProfile);
-  if (parsed.help_requested) {
-    PrintLines(screen, kHelp);
-    return 0;
-  }
-  const tools::CommandLine& line = parsed.line;
-  if (line.input_file.empty()) {
-    screen << "You must specify a list file!\n\n";
-    PrintLines(screen, kHelp);
-    return kFailure;
-  }
-  if (!tools::FileIsPresent(line.input_file)) {
-    screen << "List file " << Quoted(line.input_file) << " not found.\n";
-    return kFailure;
-  }
-  screen << "  List File: " << line.input_file << '\n'
-         << "Output File: " << line.output_file << "\n\n"
-         << "Converting list file to raw opcodes..." << std::flush;
-  const std::optional<std::string> listing = tools::ReadWholeText(line.input_file);
-  if (!listing) {
-    screen << "error!\n"
-           << "List file " << Quoted(line.input_file) << " cannot be read.\n";
-    return kFailure;
-  }
-  const tools::Bytes code = ConvertListing(*listing);
+  const tools::RunStart start = tools::StartRun(tail, kProfile, kScreens, screen);
+  if (!start.input) return start.exit_status;
+  const tools::CommandLine& line = start.line;
+  const tools::Bytes code = ConvertListing(std::string(start.input->begin(), start.input->end()));
   screen << "done! (" << code.size() << " bytes)\n";
 
-  bool written = false;
-  if (line.binary_output) {
-    screen << "Saving opcodes in binary format..." << std::flush;
-    written = tools::WriteRawFile(line.output_file, code);
-  } else {
-    screen << "Saving opcodes in string format..." << std::flush;
-    written = tools::WriteTextLines(
-        line.output_file, tools::BuildSourceLines(code, line.variable_name, line.line_width));
-  }
-  if (!written) {
-    screen << "error!\n"
-           << "Cannot write " << Quoted(line.output_file) << ".\n";
-    return kFailure;
-  }
-  screen << "done!\n";
-  return 0;
+  const bool written =
+      line.binary_output
+          ? tools::SaveStep(screen, "Saving opcodes in binary format...", line.output_file,
+                            [&] { return tools::WriteRawFile(line.output_file, code); })
+          : tools::SaveStep(screen, "Saving opcodes in string format...", line.output_file, [&] {
+              return tools::WriteTextLines(
+                  line.output_file,
+                  tools::BuildSourceLines(code, line.variable_name, line.line_width));
+            });
+  return written ? 0 : tools::kToolFailure;
 }
 
 }  // namespace codepick
