@@ -181,6 +181,22 @@ class MachineFixture : public ::testing::Test {
     return test_support::HostBytes(sys, relative).has_value();
   }
 
+  // One program's lines and what variable 0 holds when it has ended.
+  struct Case {
+    std::vector<std::string> lines;
+    std::string r;
+  };
+  // Runs each case's program to its end and checks variable 0.
+  void Check(const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+      std::string source;
+      for (const auto& line : c.lines) source += line + " | ";
+      RunToEnd(c.lines);
+      EXPECT_EQ(Variable(0), c.r) << source;
+      while (sys.state.nThreads > 0) execute::CallEndKS(sys, 1);
+    }
+  }
+
   std::string Variable(int number, int process = 1) {
     return execute::GetValue(sys, static_cast<std::int16_t>(number), process);
   }

@@ -10,23 +10,7 @@
 namespace execute_test {
 namespace {
 
-struct Case {
-  std::vector<std::string> lines;
-  std::string r;  // what variable 0 holds at the end
-};
-
-class StringCommands : public MachineFixture {
- protected:
-  void Check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      std::string source;
-      for (const auto& line : c.lines) source += line + " | ";
-      RunToEnd(c.lines);
-      EXPECT_EQ(Variable(0), c.r) << source;
-      while (sys.state.nThreads > 0) execute::CallEndKS(sys, 1);
-    }
-  }
-};
+using StringCommands = MachineFixture;
 
 TEST_F(StringCommands, SetKeepsQuotesAndAddUnquotesConstants) {
   Check({
