@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_checks.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -112,16 +114,8 @@ class BootSessions : public ::testing::Test {
     return lines;
   }
 
-  // The lines appear in this order (others may lie between).
   void ExpectInOrder(const std::vector<std::string>& expected) const {
-    const auto shown = Shown();
-    std::size_t at = 0;
-    for (const auto& line : expected) {
-      while (at < shown.size() && shown[at] != line) ++at;
-      ASSERT_LT(at, shown.size()) << "missing, or out of order: [" << line << "]\n"
-                                  << camera.seen.back();
-      ++at;
-    }
+    test_support::ExpectLinesInOrder(Shown(), expected, camera.seen.back());
   }
 
   void SaveShots(const std::string& prefix) const {

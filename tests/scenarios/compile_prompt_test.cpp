@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_checks.h"
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -50,15 +52,8 @@ class CompileAtThePrompt : public ::testing::Test {
     return lines;
   }
 
-  // The foreground colour of the screen row that reads text.
   int ColourOfRow(std::string_view text) const {
-    const auto& screen = session.host.screen;
-    for (int row = 1; row <= screen.rows(); ++row) {
-      std::string shown = screen.RowText(row);
-      shown.erase(shown.find_last_not_of(' ') + 1);
-      if (shown == text) return screen.cell(row, 1).attr & 0x0F;
-    }
-    return -1;
+    return test_support::ColourOfRow(session.host.screen, text);
   }
 
   scripted::Session session;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/screen_checks.h"
+
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,28 +38,12 @@ class ShellSession : public ::testing::Test {
     return lines;
   }
 
-  // Checks that the lines appear in this order (others may lie between).
   void ExpectInOrder(const std::vector<std::string>& expected) const {
-    const auto shown = Shown();
-    std::size_t at = 0;
-    for (const auto& line : expected) {
-      while (at < shown.size() && shown[at] != line) ++at;
-      ASSERT_LT(at, shown.size()) << "missing, or out of order: [" << line << "]\n"
-                                  << session.AllText();
-      ++at;
-    }
+    test_support::ExpectLinesInOrder(Shown(), expected, session.AllText());
   }
 
-  // The colour the row holding exactly this text (trailing blanks aside) was
-  // printed in, on the screen as it is now; -1 when no row holds it.
   int ColourOfRow(const std::string& text) const {
-    const auto& screen = session.host.screen;
-    for (int row = 1; row <= screen.rows(); ++row) {
-      std::string shown = screen.RowText(row);
-      shown.erase(shown.find_last_not_of(' ') + 1);
-      if (shown == text) return screen.cell(row, 1).attr & 0x0F;
-    }
-    return -1;
+    return test_support::ColourOfRow(session.host.screen, text);
   }
 
   scripted::Session session;
