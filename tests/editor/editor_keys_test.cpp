@@ -52,6 +52,30 @@ void RunEditor(EditorFixture& f, const Keys& keys, Check check, bool modified = 
   EXPECT_EQ(f.frontend.entries_left(), 0u) << "the editor did not take the keys as expected";
 }
 
+// Keys typed into an untitled text, and the buffer lines, the position and
+// the line count the status shows afterwards.
+struct BufferCase {
+  const char* name;
+  Keys keys;
+  std::vector<std::string> lines;
+  std::string position;
+  std::string line_count;
+};
+
+void CheckBufferCases(const std::vector<BufferCase>& cases) {
+  for (const auto& c : cases) {
+    EditorFixture f;
+    RunEditor(f, c.keys, [&] {
+      for (std::size_t i = 0; i < c.lines.size(); ++i) {
+        EXPECT_EQ(f.BufferLine(static_cast<std::int32_t>(i)), c.lines[i])
+            << c.name << " line " << i;
+      }
+      EXPECT_EQ(f.Position(), c.position) << c.name;
+      EXPECT_EQ(f.LineCount(), c.line_count) << c.name;
+    });
+  }
+}
+
 TEST(EditorTyping, SeventyEightCharactersWrapToTheNextRow) {
   EditorFixture f;
   const std::string text(78, 'x');
@@ -172,13 +196,7 @@ TEST(EditorCursor, TheWindowShowsTheLinesFromTopLine) {
 }
 
 TEST(EditorEnter, SplitsTheLineAtTheCursor) {
-  struct Case {
-    const char* name;
-    Keys keys;
-    std::vector<std::string> lines;
-    std::string position;
-    std::string line_count;
-  };
+  using Case = BufferCase;
   const std::vector<Case> cases = {
       {"in the middle",
        Keys().Type("abcdef").Key(keys::kHome).Key(keys::kRight, 3).Key("\r"),
@@ -209,27 +227,11 @@ TEST(EditorEnter, SplitsTheLineAtTheCursor) {
        "2 1",
        "2"},
   };
-  for (const auto& c : cases) {
-    EditorFixture f;
-    RunEditor(f, c.keys, [&] {
-      for (std::size_t i = 0; i < c.lines.size(); ++i) {
-        EXPECT_EQ(f.BufferLine(static_cast<std::int32_t>(i)), c.lines[i])
-            << c.name << " line " << i;
-      }
-      EXPECT_EQ(f.Position(), c.position) << c.name;
-      EXPECT_EQ(f.LineCount(), c.line_count) << c.name;
-    });
-  }
+  CheckBufferCases(cases);
 }
 
 TEST(EditorBackspace, RemovesOrJoins) {
-  struct Case {
-    const char* name;
-    Keys keys;
-    std::vector<std::string> lines;
-    std::string position;
-    std::string line_count;
-  };
+  using Case = BufferCase;
   const std::string fifty(50, 'f');
   const std::string forty(40, 'g');
   const std::vector<Case> cases = {
@@ -282,17 +284,7 @@ TEST(EditorBackspace, RemovesOrJoins) {
        "2 2",
        "2"},
   };
-  for (const auto& c : cases) {
-    EditorFixture f;
-    RunEditor(f, c.keys, [&] {
-      for (std::size_t i = 0; i < c.lines.size(); ++i) {
-        EXPECT_EQ(f.BufferLine(static_cast<std::int32_t>(i)), c.lines[i])
-            << c.name << " line " << i;
-      }
-      EXPECT_EQ(f.Position(), c.position) << c.name;
-      EXPECT_EQ(f.LineCount(), c.line_count) << c.name;
-    });
-  }
+  CheckBufferCases(cases);
 }
 
 TEST(EditorBackspace, AJoinAtTheTopRowScrollsTheWindowUp) {

@@ -3,6 +3,7 @@
 // Byte strings for golden tests: written as lists of values, shown as
 // upper-case hex pairs so that a failure message reads like a dump.
 
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -24,6 +25,22 @@ inline std::string Hex(std::string_view bytes) {
     text.push_back(kDigits[b & 15]);
   }
   return text;
+}
+
+// Bytes as text for a failure message: control and high bytes as \xNN.
+inline std::string Printable(std::string_view bytes) {
+  std::string out;
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 }  // namespace test_support

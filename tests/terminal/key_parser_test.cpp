@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/bytes.h"
+
 #include <deque>
 
 namespace {
@@ -14,20 +16,7 @@ std::string Scan(int code) {
   return std::string{'\0', static_cast<char>(code)};
 }
 
-std::string Visible(const std::string& bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+std::string Visible(const std::string& bytes) { return test_support::Printable(bytes); }
 
 struct Case {
   std::string bytes;

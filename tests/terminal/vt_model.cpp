@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "support/bytes.h"
+
 namespace terminal_test {
 
 using terminal::ColourDepth;
@@ -30,20 +32,7 @@ std::vector<int> Numbers(std::string_view params) {
   return numbers;
 }
 
-std::string Printable(std::string_view bytes) {
-  std::string out;
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using test_support::Printable;
 
 std::string Describe(const TermCell& cell) {
   std::ostringstream text;
