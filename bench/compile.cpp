@@ -11,13 +11,13 @@
 #include <random>
 #include <string>
 
-#include "compiler/command_table.h"
 #include "compiler/compiler.h"
 #include "core/system.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
+#include "ks5x/command_list.h"
 
 namespace {
 
@@ -92,7 +92,7 @@ Timing TimeCompile(int lines) {
   core::System sys(session.host);
   for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
   hlvfs::MakeDir(sys, "Halvo");
-  compiler::LoadCommandTable(sys.commands);
+  ks5x::LoadCommandTable(sys.commands);
   const std::string source = MakeSource(lines);
   hlvfs::NewFile(sys, "big");
   (void)hlvfs::AppendVFile(sys, source, hlvfs::kNoEndCharacter,

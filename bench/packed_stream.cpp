@@ -4,7 +4,7 @@
 //
 //   bench_packed_stream [megabytes]
 
-#include "compiler/packed_stream.h"
+#include "ks5x/packed_stream.h"
 
 #include <unistd.h>
 
@@ -75,8 +75,8 @@ bool RunCommand(const std::string& command) {
 bool Measure(const char* name, const std::string& input, const std::filesystem::path& folder) {
   std::string packed;
   std::string unpacked;
-  const double pack = BestSeconds([&] { packed = compiler::LzwPack(input); });
-  const double unpack = BestSeconds([&] { unpacked = compiler::LzwUnpack(packed); });
+  const double pack = BestSeconds([&] { packed = ks5x::LzwPack(input); });
+  const double unpack = BestSeconds([&] { unpacked = ks5x::LzwUnpack(packed); });
   if (unpacked != input) {
     std::printf("%s: round trip FAILED\n", name);
     return false;

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "compiler/command_table.h"
 #include "compiler/compiler.h"
 #include "core/system.h"
 #include "execute/loader.h"
@@ -21,6 +20,7 @@
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/store.h"
+#include "ks5x/command_list.h"
 #include "shell/run_loop.h"
 #include "wrapper/xmem.h"
 
@@ -54,7 +54,7 @@ Result RunOnce(bool kit, int programs, int turns) {
   core::System sys(session.host);
   for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
   hlvfs::MakeDir(sys, "Halvo");
-  compiler::LoadCommandTable(sys.commands);
+  ks5x::LoadCommandTable(sys.commands);
   session.frontend.set_idle_poll_limit(0);  // the programs run without keys
   if (kit && wrapper::StartXMemKit(sys) == 0) sys.state.PMode = 1;
 

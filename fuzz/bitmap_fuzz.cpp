@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "core/system.h"
+#include "display/bitmap.h"
+#include "display/screen_modes.h"
 #include "frontend/scripted/scripted_frontend.h"
-#include "services/bitmap.h"
-#include "services/screen_modes.h"
 
 namespace {
 
@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // cost most of the time.
   static scripted::Session session(services::Machine{640, 1024});
   core::System sys(session.host);
-  services::SetScreenMode(sys, "QB13", 0);
+  display::SetScreenMode(sys, "QB13", 0);
   {
     std::ofstream out(session.root / "FUZZ.BMP", std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + kValueBytes),
               static_cast<std::streamsize>(size - kValueBytes));
   }
-  services::DrawBitmap(sys, services::kVideoSegment, bytes_per_line, x_offset, y_offset,
-                       "FAT:FUZZ.BMP", palette_flag, transparent);
+  display::DrawBitmap(sys, display::kVideoSegment, bytes_per_line, x_offset, y_offset,
+                      "FAT:FUZZ.BMP", palette_flag, transparent);
   return 0;
 }

@@ -13,9 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/command_table.h"
-#include "compiler/packed_stream.h"
-#include "compiler/program_format.h"
 #include "core/system.h"
 #include "execute/loader.h"
 #include "execute/runner.h"
@@ -24,6 +21,9 @@
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "ks5x/command_list.h"
+#include "ks5x/packed_stream.h"
+#include "ks5x/program_format.h"
 #include "wrapper/xmem.h"
 
 namespace {
@@ -39,15 +39,15 @@ std::string ProgramFile(std::string_view input) {
   if (input.size() < kBodyPrefix) return {};
   const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(input[at]); };
   const std::string_view body = input.substr(kBodyPrefix);
-  compiler::ProgramHeader header;
-  header.version = {compiler::kTableVersion[0], compiler::kTableVersion[1]};
+  ks5x::ProgramHeader header;
+  header.version = {ks5x::kTableVersion[0], ks5x::kTableVersion[1]};
   header.var_count = static_cast<std::int16_t>(byte(1) % 64 + 1);
   header.location_count = static_cast<std::int16_t>(byte(2) % 16 + 1);
   const std::size_t code = (byte(3) | std::size_t{byte(4)} << 8) % (body.size() + 1);
   header.code_length = static_cast<std::int32_t>(code);
   header.body_length = static_cast<std::int32_t>(body.size());
   header.constant_count = 1;
-  return compiler::EncodeProgramHeader(header) + compiler::LzwPack(body);
+  return ks5x::EncodeProgramHeader(header) + ks5x::LzwPack(body);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   core::System sys(session.host);
   for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
   for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-  compiler::LoadCommandTable(sys.commands);
+  ks5x::LoadCommandTable(sys.commands);
   if (wrapper::StartXMemKit(sys) != 0) return 0;
   sys.state.PMode = 1;
 

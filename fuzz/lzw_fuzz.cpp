@@ -8,20 +8,20 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/packed_stream.h"
+#include "ks5x/packed_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
 
-  if (compiler::LzwUnpack(compiler::LzwPack(bytes)) != bytes) std::abort();
+  if (ks5x::LzwUnpack(ks5x::LzwPack(bytes)) != bytes) std::abort();
 
   // A code has at least 9 bits and gives a string of at most 3839 bytes.
-  const std::string unpacked = compiler::LzwUnpack(bytes);
+  const std::string unpacked = ks5x::LzwUnpack(bytes);
   if (unpacked.size() > size * 8 / 9 * 3839) std::abort();
 
   // The limit cuts the output of the same stream, nothing else.
   const std::size_t limit = size / 2;
-  const std::string cut = compiler::LzwUnpack(bytes, limit);
+  const std::string cut = ks5x::LzwUnpack(bytes, limit);
   if (cut != std::string_view(unpacked).substr(0, limit)) std::abort();
   return 0;
 }

@@ -11,16 +11,16 @@
 #include <string>
 #include <string_view>
 
-#include "shell/split_line.h"
+#include "text/split_line.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
   // The bytes themselves as a (damaged) list.
-  const shell::TokenList raw{std::string(input)};
-  const int raw_count = shell::ItemCount(raw);
+  const text::TokenList raw{std::string(input)};
+  const int raw_count = text::ItemCount(raw);
   for (int n = -1; n <= raw_count + 1 && n <= 300; ++n) {
-    if (shell::GetItem(raw, n).size() > shell::kMaxItemLength) std::abort();
+    if (text::GetItem(raw, n).size() > text::kMaxItemLength) std::abort();
   }
 
   if (size < 2) return 0;
@@ -29,11 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1 + separator_length) return 0;
   const std::string_view separator = input.substr(1, separator_length);
   const std::string_view text = input.substr(1 + separator_length);
-  const shell::TokenList list = shell::SplitLine(text, separator, keep_quotes);
-  const int count = shell::ItemCount(list);
+  const text::TokenList list = text::SplitLine(text, separator, keep_quotes);
+  const int count = text::ItemCount(list);
   if (count < 0) std::abort();
   std::size_t total = 0;
-  for (int n = 1; n <= count; ++n) total += shell::GetItem(list, n).size();
+  for (int n = 1; n <= count; ++n) total += text::GetItem(list, n).size();
   // The items are pieces of the text.
   if (total > text.size()) std::abort();
   return 0;

@@ -3,12 +3,12 @@
 
 #include <array>
 
-#include "compiler/command_table.h"
+#include "arrays/array_files.h"
 #include "compiler/compile_passes.h"
-#include "compiler/program_format.h"
-#include "compiler/sys_var_names.h"
 #include "core/system.h"
-#include "editor/array_files.h"
+#include "ks5x/command_list.h"
+#include "ks5x/program_format.h"
+#include "ks5x/sys_var_names.h"
 
 namespace compiler {
 
@@ -60,7 +60,7 @@ void Store(Requirements& requirements, Requirement field, std::string_view text)
   }
 }
 
-void AppendLabel(CommandRecord& record, std::int32_t label) {
+void AppendLabel(ks5x::CommandRecord& record, std::int32_t label) {
   const std::size_t at = record.words.size();
   SetTargetAt(record, at, label);
 }
@@ -74,8 +74,8 @@ bool IsConstant(std::string_view operand) {
 // The line as a command: labels, increments and decrements rewritten, a
 // requirement line stored and made empty.
 std::string CommandLine(const std::string& line, Requirements& requirements) {
-  const shell::TokenList words = LineWords(line);
-  const std::string first = shell::GetItem(words, 1);
+  const text::TokenList words = LineWords(line);
+  const std::string first = text::GetItem(words, 1);
   if (first.ends_with(':')) return std::string(kLabelLine) + first.substr(0, first.size() - 1);
   if (first.ends_with("++")) {
     return std::string(kIncrementCommand) + first.substr(0, first.size() - 2);
@@ -85,7 +85,7 @@ std::string CommandLine(const std::string& line, Requirements& requirements) {
   }
   for (const RequirementWord& word : kRequirementWords) {
     if (first.starts_with(word.prefix)) {
-      Store(requirements, word.field, shell::GetItem(words, 2));
+      Store(requirements, word.field, text::GetItem(words, 2));
       return {};
     }
   }
@@ -95,13 +95,13 @@ std::string CommandLine(const std::string& line, Requirements& requirements) {
 }  // namespace
 
 void SymbolTable::Create(core::System& sys) {
-  array_name_ = editor::ArrayCreate(sys, kTableTop, kSymbolElementLength);
+  array_name_ = arrays::ArrayCreate(sys, kTableTop, kSymbolElementLength);
   index_.clear();
   next_ = 0;
 }
 
 void SymbolTable::Delete(core::System& sys) {
-  if (!array_name_.empty()) editor::ArrayDelete(sys, array_name_);
+  if (!array_name_.empty()) arrays::ArrayDelete(sys, array_name_);
 }
 
 std::int32_t SymbolTable::Find(std::string_view name) const {
@@ -112,7 +112,7 @@ std::int32_t SymbolTable::Find(std::string_view name) const {
 std::int32_t SymbolTable::Add(core::System& sys, std::string_view name) {
   if (next_ > kTableTop) return -1;
   // Names are items of a split line, never longer than an element.
-  editor::ArrayPut(sys, array_name_, next_, name);
+  arrays::ArrayPut(sys, array_name_, next_, name);
   index_.emplace(std::string(name), next_);
   return next_++;
 }
@@ -138,18 +138,18 @@ std::int32_t ConstantList::Add(std::string_view text) {
 
 void TranslateCommands(core::System& sys, const std::vector<std::string>& lines,
                        CommandPass& pass) {
-  const CommandTable& table = sys.commands;
+  const core::CommandTable& table = sys.commands;
   for (const std::string& cprog_line : lines) {
     ++pass.row;
     const std::string line = CommandLine(cprog_line, pass.requirements);
     if (line.empty()) continue;
-    const shell::TokenList words = LineWords(line);
-    const std::string first = shell::GetItem(words, 1);
-    const std::int16_t number = LookupCommand(table, first, 0, kLookupVersion);
-    const std::int16_t minimum =
-        LookupCommand(table, first, static_cast<int>(LookupMode::kMinimum), kLookupVersion);
-    const std::int16_t maximum =
-        LookupCommand(table, first, static_cast<int>(LookupMode::kMaximum), kLookupVersion);
+    const text::TokenList words = LineWords(line);
+    const std::string first = text::GetItem(words, 1);
+    const std::int16_t number = ks5x::LookupCommand(table, first, 0, kLookupVersion);
+    const std::int16_t minimum = ks5x::LookupCommand(
+        table, first, static_cast<int>(ks5x::LookupMode::kMinimum), kLookupVersion);
+    const std::int16_t maximum = ks5x::LookupCommand(
+        table, first, static_cast<int>(ks5x::LookupMode::kMaximum), kLookupVersion);
     const auto fail = [&](std::int16_t result, std::string_view name = {}) {
       pass.result = result;
       pass.first_word = first;
@@ -160,18 +160,18 @@ void TranslateCommands(core::System& sys, const std::vector<std::string>& lines,
       pass.name = std::string(name);
     };
     if (number < 0) return fail(kUnknownCommand);
-    CommandRecord record{static_cast<std::uint8_t>(number), {}};
+    ks5x::CommandRecord record{static_cast<std::uint8_t>(number), {}};
     if (maximum != 0) {
       std::string joined;
-      const int count = shell::ItemCount(words);
-      for (int i = 2; i <= count; ++i) joined += shell::GetItem(words, i);
-      const shell::TokenList items = shell::SplitLine(joined, ",", true);
-      if (!shell::GetItem(items, maximum + 1).empty()) return fail(kTooManyOperands);
-      if (minimum > 0 && shell::GetItem(items, minimum).empty()) return fail(kTooFewOperands);
+      const int count = text::ItemCount(words);
+      for (int i = 2; i <= count; ++i) joined += text::GetItem(words, i);
+      const text::TokenList items = text::SplitLine(joined, ",", true);
+      if (!text::GetItem(items, maximum + 1).empty()) return fail(kTooManyOperands);
+      if (minimum > 0 && text::GetItem(items, minimum).empty()) return fail(kTooFewOperands);
       const bool is_label = first == kLabelCommand;
       const bool takes_label = is_label || first == kJumpCommand;
       for (int i = 1; i <= maximum; ++i) {
-        const std::string operand = shell::GetItem(items, i);
+        const std::string operand = text::GetItem(items, i);
         if (operand.empty()) break;
         if (takes_label) {
           if (is_label) ++pass.label_lines;
@@ -188,7 +188,7 @@ void TranslateCommands(core::System& sys, const std::vector<std::string>& lines,
             ++pass.new_constants;
           }
           record.words.push_back(static_cast<std::uint16_t>(kConstantBase + constant));
-        } else if (const std::int16_t sys_var = SysVarIndex(operand); sys_var > 0) {
+        } else if (const std::int16_t sys_var = ks5x::SysVarIndex(operand); sys_var > 0) {
           record.words.push_back(static_cast<std::uint16_t>(kSysVarBase + sys_var));
         } else {
           std::int32_t variable = pass.variables.Find(operand);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "compiler/compiler.h"
-#include "shell/split_line.h"
+#include "text/split_line.h"
 
 namespace core {
 class System;
@@ -62,7 +62,7 @@ struct Requirements {
 
 // The words of a line: split at single spaces, quoted text one word with its
 // quotes kept.
-[[nodiscard]] shell::TokenList LineWords(std::string_view line);
+[[nodiscard]] text::TokenList LineWords(std::string_view line);
 [[nodiscard]] std::string FirstWord(std::string_view line);
 
 // Lines as the compiler's work files are read back: a carriage return ends a
@@ -152,7 +152,7 @@ struct CommandPass {
   std::int16_t result = kCompileOk;
   std::string first_word;  // of the line that failed
   std::string line;        // the line that failed, as pass 5 saw it
-  shell::TokenList words;  // its words
+  text::TokenList words;   // its words
   std::int16_t minimum = 0;
   std::int16_t maximum = 0;
   std::string name;  // the label defined twice, the name with no room

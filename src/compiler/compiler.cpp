@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "compiler/command_table.h"
 #include "compiler/compile_passes.h"
-#include "compiler/packed_stream.h"
-#include "compiler/program_format.h"
 #include "core/system.h"
 #include "core/util.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "ks5x/command_list.h"
+#include "ks5x/packed_stream.h"
+#include "ks5x/program_format.h"
 
 namespace compiler {
 
@@ -117,9 +117,9 @@ class Compile {
     WriteHostFile(sys_, kListingFile, DebugListing(sys_, final_code.code));
     hlvfs::ImportHostFile(sys_, kListingFile, source_path_ + std::string(kListingSuffix));
 
-    const std::string body = final_code.code + EncodeConstantPool(pass_.constants.lines());
+    const std::string body = final_code.code + ks5x::EncodeConstantPool(pass_.constants.lines());
     WriteHostFile(sys_, kBodyFile, body);
-    const std::string packed = LzwPack(body);
+    const std::string packed = ks5x::LzwPack(body);
     WriteHostFile(sys_, kPackedFile, packed);
     const std::string program = EncodeProgramHeader(Header(final_code, body)) + packed;
     WriteHostFile(sys_, kCompiledFile, program);
@@ -133,9 +133,9 @@ class Compile {
     return kCompileOk;
   }
 
-  ProgramHeader Header(const FinalCode& final_code, const std::string& body) const {
-    ProgramHeader header;
-    header.version = {kTableVersion[0], kTableVersion[1]};
+  ks5x::ProgramHeader Header(const FinalCode& final_code, const std::string& body) const {
+    ks5x::ProgramHeader header;
+    header.version = {ks5x::kTableVersion[0], ks5x::kTableVersion[1]};
     header.var_count = static_cast<std::int16_t>(pass_.highest_variable + 1);
     header.code_length = static_cast<std::int32_t>(final_code.code.size());
     header.location_count = static_cast<std::int16_t>(pass_.label_lines + 1);

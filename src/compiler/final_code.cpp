@@ -3,11 +3,11 @@
 
 #include <vector>
 
-#include "compiler/command_table.h"
+#include "arrays/array_files.h"
 #include "compiler/compile_passes.h"
-#include "compiler/program_format.h"
 #include "core/system.h"
-#include "editor/array_files.h"
+#include "ks5x/command_list.h"
+#include "ks5x/program_format.h"
 
 namespace compiler {
 
@@ -28,8 +28,8 @@ std::string Column(std::string text, std::size_t width) {
   return text;
 }
 
-std::int16_t Number(const CommandTable& table, std::string_view name) {
-  return LookupCommand(table, name, 0, kLookupVersion);
+std::int16_t Number(const core::CommandTable& table, std::string_view name) {
+  return ks5x::LookupCommand(table, name, 0, kLookupVersion);
 }
 
 std::string Int32Bytes(std::int32_t value) {
@@ -42,13 +42,13 @@ std::string Int32Bytes(std::int32_t value) {
 }  // namespace
 
 FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
-  const CommandTable& table = sys.commands;
+  const core::CommandTable& table = sys.commands;
   const std::int16_t label_command = Number(table, "loc");
   const std::int16_t jump_command = Number(table, "jmp");
   const std::int16_t block_end_command = Number(table, kBlockEndWord);
 
   const std::string block_starts =
-      editor::ArrayCreate(sys, kBlockStartsTop, kBlockStartElementLength);
+      arrays::ArrayCreate(sys, kBlockStartsTop, kBlockStartElementLength);
   // Mirrors BlockStarts: the code offset of each comparison, and where its
   // record is among the written ones.
   struct BlockStart {
@@ -64,15 +64,15 @@ FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
   };
 
   FinalCode final_code;
-  std::vector<CommandRecord> written;
+  std::vector<ks5x::CommandRecord> written;
   std::int32_t offset = 0;
   std::size_t at = 0;
-  while (const auto record = DecodeCommandRecord(intermediate, at)) {
-    at += EncodedSize(*record);
+  while (const auto record = ks5x::DecodeCommandRecord(intermediate, at)) {
+    at += ks5x::EncodedSize(*record);
     ++final_code.records;
-    const std::string name = EntryName(table[record->command]);
+    const std::string name = ks5x::EntryName(table[record->command]);
     if (record->command == label_command) {
-      if (std::int32_t* location = location_of(TargetAt(*record, 0))) *location = offset;
+      if (std::int32_t* location = location_of(ks5x::TargetAt(*record, 0))) *location = offset;
       continue;
     }
     if (record->command == block_end_command) {
@@ -80,38 +80,38 @@ FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
       // to close is dropped: it must not patch the first record's bytes.
       if (closed < starts.size()) {
         const BlockStart& start = starts[closed++];
-        SetTargetAt(written[start.record], kCompareTargetWord, offset);
+        SetTargetAt(written[start.record], ks5x::kCompareTargetWord, offset);
       }
       continue;
     }
-    CommandRecord out = *record;
+    ks5x::CommandRecord out = *record;
     if (record->command == jump_command) {
       // Labels are defined above every jump to them; a label no line defines
       // leaves the target at 0.
-      const std::int32_t* location = location_of(TargetAt(*record, kJumpTargetWord));
-      SetTargetAt(out, kJumpTargetWord, location ? *location : 0);
+      const std::int32_t* location = location_of(ks5x::TargetAt(*record, ks5x::kJumpTargetWord));
+      SetTargetAt(out, ks5x::kJumpTargetWord, location ? *location : 0);
     } else if (name.starts_with('i')) {
-      editor::ArrayPut(sys, block_starts, static_cast<std::int32_t>(starts.size()),
+      arrays::ArrayPut(sys, block_starts, static_cast<std::int32_t>(starts.size()),
                        Int32Bytes(offset));
       starts.push_back({offset, written.size()});
-      SetTargetAt(out, kCompareTargetWord, 0);
+      SetTargetAt(out, ks5x::kCompareTargetWord, 0);
     }
     offset += static_cast<std::int32_t>(EncodedSize(out));
     written.push_back(std::move(out));
   }
-  editor::ArrayDelete(sys, block_starts);
-  for (const CommandRecord& record : written) AppendCommandRecord(final_code.code, record);
+  arrays::ArrayDelete(sys, block_starts);
+  for (const ks5x::CommandRecord& record : written) AppendCommandRecord(final_code.code, record);
   return final_code;
 }
 
 std::string DebugListing(core::System& sys, std::string_view code) {
-  const CommandTable& table = sys.commands;
+  const core::CommandTable& table = sys.commands;
   std::string listing(kListingHead);
   listing += "\r\n";
   std::size_t at = 0;
-  while (const auto record = DecodeCommandRecord(code, at)) {
+  while (const auto record = ks5x::DecodeCommandRecord(code, at)) {
     const std::vector<std::uint16_t>& words = record->words;
-    const std::string name = EntryName(table[record->command]);
+    const std::string name = ks5x::EntryName(table[record->command]);
     std::string extra;
     if (name == "res" || name == "dsp" || name == "shw") {
       if (!words.empty()) extra = NumberFormat(words.front());
@@ -119,11 +119,11 @@ std::string DebugListing(core::System& sys, std::string_view code) {
       if (!words.empty()) extra = NumberFormat(words.front()) + NumberFormat(words.back());
     } else if (name.starts_with('i')) {
       if (words.size() >= 2) extra = NumberFormat(words[0]) + NumberFormat(words[1]);
-      extra += NumberFormat(TargetAt(*record, kCompareTargetWord));
+      extra += NumberFormat(ks5x::TargetAt(*record, ks5x::kCompareTargetWord));
     } else if (name == "jmp") {
-      extra = NumberFormat(TargetAt(*record, kJumpTargetWord));
+      extra = NumberFormat(ks5x::TargetAt(*record, ks5x::kJumpTargetWord));
     }
-    const std::size_t length = EncodedSize(*record);
+    const std::size_t length = ks5x::EncodedSize(*record);
     listing += Column(NumberFormat(static_cast<std::int64_t>(at)), kPosColumn);
     listing += Column(name, kNameColumn);
     listing += Column("(" + NumberFormat(record->command) + ")", kNumberColumn);

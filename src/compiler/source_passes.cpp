@@ -17,8 +17,8 @@ constexpr char kLf = '\n';
 constexpr char kTab = '\t';
 
 bool IsEndProc(std::string_view line) {
-  const shell::TokenList words = LineWords(line);
-  return shell::GetItem(words, 1) == kEndWord && shell::GetItem(words, 2) == kProcWord;
+  const text::TokenList words = LineWords(line);
+  return text::GetItem(words, 1) == kEndWord && text::GetItem(words, 2) == kProcWord;
 }
 
 // BASIC's VAL: blanks, TABs and line feeds are skipped wherever they stand;
@@ -100,12 +100,12 @@ Int RoundedToField(std::string_view text) {
 
 }  // namespace
 
-shell::TokenList LineWords(std::string_view line) {
-  return shell::SplitLine(line, " ", true);
+text::TokenList LineWords(std::string_view line) {
+  return text::SplitLine(line, " ", true);
 }
 
 std::string FirstWord(std::string_view line) {
-  return shell::GetItem(LineWords(line), 1);
+  return text::GetItem(LineWords(line), 1);
 }
 
 std::vector<std::string> ReadStoredLines(std::string_view bytes) {
@@ -138,7 +138,7 @@ std::string StoredText(const std::vector<std::string>& lines) {
 }
 
 std::string CleanLine(std::string_view raw) {
-  std::string line = core::Trim(shell::GetItem(shell::SplitLine(raw, kCommentSeparator, true), 1));
+  std::string line = core::Trim(text::GetItem(text::SplitLine(raw, kCommentSeparator, true), 1));
   std::size_t first = 0;
   while (first < line.size() && line[first] == kTab) ++first;
   std::size_t last = line.size();

@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "compiler/command_table.h"
+#include "core/command_table.h"
+#include "core/display_state.h"
 #include "core/identity.h"
-#include "execute/process_table.h"
-#include "services/display_state.h"
+#include "core/process_table.h"
+#include "core/xmem_table.h"
 #include "services/host.h"
 #include "services/random.h"
-#include "wrapper/xmem.h"
 
 namespace core {
 
@@ -57,10 +57,10 @@ class System {
   Settings settings;
   SystemIdentity identity;
   SharedState state;
-  services::DisplayState display;
-  execute::ProcessTable processes{};
-  compiler::CommandTable commands{};
-  wrapper::XMemStore xmem;
+  core::DisplayState display;
+  core::ProcessTable processes{};
+  core::CommandTable commands{};
+  core::XMemStore xmem;
   services::Random rnd;
 
   // Shortcuts to the host surface.

@@ -47,7 +47,7 @@ std::int32_t LoadLines(core::System& sys, std::string_view host_path) {
     ++count;
   });
   // Past the last slot nothing more can be stored.
-  while (count <= kEditBufferCount && !file.AtEnd()) {
+  while (count <= arrays::kEditBufferCount && !file.AtEnd()) {
     const std::string piece = file.Read(kReadPiece);
     if (piece.empty()) break;
     splitter.Feed(piece);
@@ -59,7 +59,7 @@ std::int32_t LoadLines(core::System& sys, std::string_view host_path) {
 
 std::int32_t LastFilledLine(core::System& sys, std::int32_t last_line) {
   // Slots past the buffer's last one read as empty.
-  for (std::int32_t i = std::min(last_line, kEditBufferCount); i > 0; --i) {
+  for (std::int32_t i = std::min(last_line, arrays::kEditBufferCount); i > 0; --i) {
     if (!GetLine(sys, i).empty()) return i;
   }
   return 0;

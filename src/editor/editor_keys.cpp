@@ -139,7 +139,7 @@ void PressEnter(core::System& sys, EditorState& state) {
   // On the lowest reachable line the cursor cannot go down, and with the last
   // slot in use the move would push a line out of the buffer: either way the
   // split would lose text, so the key does nothing.
-  if (line >= kLowestLine || state.LastLine >= kEditBufferCount) return;
+  if (line >= kLowestLine || state.LastLine >= arrays::kEditBufferCount) return;
   const LineParts parts = SplitAtColumn(GetLine(sys, line), state.CursorCol);
   PutLine(sys, line, parts.left);
   MoveDown(state);

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "arrays/array_files.h"
 #include "core/system.h"
-#include "editor/array_files.h"
 #include "editor/editor_files.h"
 #include "editor/editor_screen.h"
 #include "hlvfs/paths.h"
@@ -144,7 +144,7 @@ void SaveAction(core::System& sys, EditorState& state) {
 void NewAction(core::System& sys, EditorState& state) {
   OfferSave(sys, state);
   DrawDialog(sys, kCreatingNew);
-  ResetEditBuffer(sys);
+  arrays::ResetEditBuffer(sys);
   state.path.clear();
   state.NameKnown = false;
   ResetPosition(state);
@@ -156,7 +156,7 @@ void OpenAction(core::System& sys, EditorState& state, bool ask_name) {
   // The name of an earlier file no longer belongs to the buffer; left known,
   // a later Save with an empty path would write nothing at all.
   state.NameKnown = false;
-  ResetEditBuffer(sys);
+  arrays::ResetEditBuffer(sys);
 
   auto& dir = sys.state.CurDir;
   const std::int32_t saved_dir = dir;
@@ -184,7 +184,7 @@ void OpenAction(core::System& sys, EditorState& state, bool ask_name) {
 void QuitAction(core::System& sys, EditorState& state) {
   OfferSave(sys, state);
   DrawDialog(sys, kClosing);
-  ResetEditBuffer(sys);
+  arrays::ResetEditBuffer(sys);
   sys.screen().Color(kShellColour.foreground, kShellColour.background);
   sys.screen().Cls();
 }

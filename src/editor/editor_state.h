@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/array_files.h"
+#include "arrays/array_files.h"
 
 namespace core {
 class System;
@@ -34,7 +34,7 @@ inline constexpr int kWrapColumn = 78;
 inline constexpr std::int32_t kTopLineLimit = 131050;
 inline constexpr std::int32_t kLowestLine = kTopLineLimit + kTextRows - 1;
 static_assert(kLowestLine == 131073);
-static_assert(kLowestLine < kEditBufferCount, "every reachable line has a slot");
+static_assert(kLowestLine < arrays::kEditBufferCount, "every reachable line has a slot");
 
 // PgUp and PgDn move the window this many lines; Ctrl+End puts the cursor on
 // this row.

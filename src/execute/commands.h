@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/process_table.h"
 #include "core/system.h"
-#include "execute/process_table.h"
 
 namespace execute {
 
@@ -27,7 +27,7 @@ class Step {
   core::System& sys;
   const int process;
 
-  [[nodiscard]] ProcessRecord& record() const {
+  [[nodiscard]] core::ProcessRecord& record() const {
     return sys.processes[static_cast<std::size_t>(process - 1)];
   }
   [[nodiscard]] bool Has(int n) const {

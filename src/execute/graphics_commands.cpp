@@ -1,10 +1,10 @@
 // The graphics commands: "res" switches the screen mode, "line", "circ" and
 // "pset" draw while a graphics mode is set.
 
+#include "display/drawing.h"
+#include "display/screen_modes.h"
 #include "execute/commands.h"
 #include "execute/values.h"
-#include "services/drawing.h"
-#include "services/screen_modes.h"
 
 namespace execute {
 
@@ -40,34 +40,34 @@ int Colour(const Step& step, int n) {
 }
 
 int LineStyle(const Step& step) {
-  if (!step.Has(6)) return services::kStraightLine;
+  if (!step.Has(6)) return display::kStraightLine;
   const std::string style = WithoutQuotes(step.Value(6));
-  if (style == kOutlineStyle) return services::kBoxOutline;
-  if (style == kFilledStyle) return services::kFilledBox;
-  return services::kStraightLine;
+  if (style == kOutlineStyle) return display::kBoxOutline;
+  if (style == kFilledStyle) return display::kFilledBox;
+  return display::kStraightLine;
 }
 
 }  // namespace
 
 void SetResolution(const Step& step) {
-  services::SetScreenMode(step.sys, WithoutQuotes(step.Value(1)), step.process);
+  display::SetScreenMode(step.sys, WithoutQuotes(step.Value(1)), step.process);
 }
 
 void Line(const Step& step) {
   if (!Drawing(step)) return;
-  services::DrawLine(step.sys, Coordinate(step, 1), Coordinate(step, 2), Coordinate(step, 3),
-                     Coordinate(step, 4), Colour(step, 5), LineStyle(step));
+  display::DrawLine(step.sys, Coordinate(step, 1), Coordinate(step, 2), Coordinate(step, 3),
+                    Coordinate(step, 4), Colour(step, 5), LineStyle(step));
 }
 
 void Circle(const Step& step) {
   if (!Drawing(step)) return;
-  services::DrawCircle(step.sys, Coordinate(step, 1), Coordinate(step, 2), Coordinate(step, 3),
-                       Colour(step, 4));
+  display::DrawCircle(step.sys, Coordinate(step, 1), Coordinate(step, 2), Coordinate(step, 3),
+                      Colour(step, 4));
 }
 
 void PointSet(const Step& step) {
   if (!Drawing(step)) return;
-  services::DrawPoint(step.sys, Coordinate(step, 1), Coordinate(step, 2), Colour(step, 3));
+  display::DrawPoint(step.sys, Coordinate(step, 1), Coordinate(step, 2), Colour(step, 3));
 }
 
 }  // namespace execute

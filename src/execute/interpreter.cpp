@@ -90,7 +90,7 @@ CommandHandler Find(std::span<const NamedCommand> table, std::string_view name) 
 }
 
 // The entry's name without its padding blanks.
-std::string_view NameOf(const compiler::CommandEntry& entry) {
+std::string_view NameOf(const core::CommandEntry& entry) {
   std::string_view name(entry.name.data(), entry.name.size());
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return name;
@@ -100,8 +100,8 @@ std::string_view NameOf(const compiler::CommandEntry& entry) {
 
 void ExecuteCommand(core::System& sys, int number, std::span<const std::uint8_t> operands,
                     int process) {
-  if (number < 0 || number >= compiler::kCommandSlots) return;
-  if (process < 1 || process > kProcessSlots) return;
+  if (number < 0 || number >= core::kCommandSlots) return;
+  if (process < 1 || process > core::kProcessSlots) return;
   const std::string_view name = NameOf(sys.commands[static_cast<std::size_t>(number)]);
   if (name.empty()) return;
   const Step step(sys, process, operands);

@@ -13,11 +13,10 @@
 
 namespace core {
 class System;
-}
+struct ProcessRecord;
+}  // namespace core
 
 namespace execute {
-
-struct ProcessRecord;
 
 // OperandWord ranges: a variable number, a constant (8192 + c, the c-th
 // pool entry from 1) or a system variable (16384 + n).
@@ -45,7 +44,7 @@ void JumpTo(core::System& sys, int process, std::int32_t target);
 
 // Loads the 512 code bytes from offset base into the program's window;
 // bytes beyond the code block read as zero.
-void LoadCodeWindow(core::System& sys, ProcessRecord& record, std::int32_t base);
+void LoadCodeWindow(core::System& sys, core::ProcessRecord& record, std::int32_t base);
 
 // Carries out command number (a slot of the command table) with its operand
 // bytes (two per operand word, little-endian) for the program. The command is

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "compiler/packed_stream.h"
-#include "compiler/program_format.h"
 #include "core/system.h"
 #include "execute/interpreter.h"
 #include "hlvfs/store.h"
+#include "ks5x/packed_stream.h"
+#include "ks5x/program_format.h"
 #include "services/host_files.h"
 #include "wrapper/xmem.h"
 
@@ -23,7 +23,7 @@ constexpr int kTempNameDigits = 8;
 // A location entry of the jump block.
 constexpr std::int32_t kLocationEntrySize = 4;
 
-using compiler::ProgramHeader;
+using ks5x::ProgramHeader;
 
 std::string_view Text(const std::array<char, 2>& field) {
   return {field.data(), field.size()};
@@ -32,11 +32,11 @@ std::string_view Text(const std::array<char, 2>& field) {
 // The checks a program must pass before anything is allocated for it:
 // magic, version, signature and the display it asks for.
 bool Runnable(const core::System& sys, const ProgramHeader& header) {
-  if (header.magic != compiler::kProgramMagic) return false;
+  if (header.magic != ks5x::kProgramMagic) return false;
   // Byte-wise: the version texts compare as unsigned bytes.
   if (Text(header.version) > Text(sys.commands[0].version)) return false;
-  if (header.signature != compiler::kProgramSignature) return false;
-  const services::DisplayState& display = sys.display;
+  if (header.signature != ks5x::kProgramSignature) return false;
+  const core::DisplayState& display = sys.display;
   const std::array<std::pair<std::int16_t, std::int16_t>, 5> needs = {{
       {display.xRes, header.xRes},
       {display.yRes, header.yRes},
@@ -51,11 +51,11 @@ bool Runnable(const core::System& sys, const ProgramHeader& header) {
 // The program's extra memory: no block when it asks for none, a new block,
 // or nothing when the kit is off or too little memory is free.
 std::optional<std::int16_t> ExtraMemory(core::System& sys, std::int32_t request) {
-  if (request == 0) return kNoBlock;
+  if (request == 0) return core::kNoBlock;
   if (sys.state.PMode == 0) return std::nullopt;
   if (std::int64_t{request} + kMemoryReserve > wrapper::LargestFreeXMem(sys)) return std::nullopt;
   const std::int16_t handle = wrapper::AllocXMem(sys, request);
-  if (handle == wrapper::kAllBlocks) return std::nullopt;
+  if (handle == core::kAllBlocks) return std::nullopt;
   return handle;
 }
 
@@ -76,7 +76,7 @@ std::string UnpackBody(core::System& sys, std::string_view packed, std::int32_t 
     body_file = std::string(kBodyFolder) + hlvfs::RandomHex(sys, kTempNameDigits) +
                 std::string(kBodyExtension);
   } while (hlvfs::HostFileExists(sys, body_file));
-  std::string body = compiler::LzwUnpack(packed, static_cast<std::size_t>(body_length) + 1);
+  std::string body = ks5x::LzwUnpack(packed, static_cast<std::size_t>(body_length) + 1);
   WriteHostFile(sys, body_file, body);
   sys.files().Kill(kPackedBodyFile);
   return body;
@@ -92,7 +92,7 @@ void FreeBlocks(core::System& sys, std::initializer_list<std::int16_t> handles) 
 
 void LoadProgram(core::System& sys, const std::string& id) {
   auto& state = sys.state;
-  if (state.nThreads < 0 || state.nThreads >= kProcessSlots) return;
+  if (state.nThreads < 0 || state.nThreads >= core::kProcessSlots) return;
 
   // Opening a missing file for binary access would make it; a missing
   // content file is simply no program.
@@ -104,14 +104,14 @@ void LoadProgram(core::System& sys, const std::string& id) {
     file = in.Read(static_cast<std::size_t>(std::max<std::int64_t>(0, in.Length())));
   }
   // A file cut inside its header is damaged, whatever its first bytes say.
-  const std::optional<ProgramHeader> decoded = compiler::DecodeProgramHeader(file);
+  const std::optional<ProgramHeader> decoded = ks5x::DecodeProgramHeader(file);
   if (!decoded || !Runnable(sys, *decoded)) return;
   const ProgramHeader& header = *decoded;
   const auto extra = ExtraMemory(sys, header.xMem);
   if (!extra) return;
 
   const std::string_view packed =
-      std::string_view(file).substr(std::min(file.size(), compiler::kProgramHeaderSize));
+      std::string_view(file).substr(std::min(file.size(), ks5x::kProgramHeaderSize));
   const std::int32_t body_length = std::max(0, header.body_length);
   std::string body_file;
   const std::string body = UnpackBody(sys, packed, body_length, body_file);
@@ -128,8 +128,7 @@ void LoadProgram(core::System& sys, const std::string& id) {
       wrapper::AllocXMem(sys, std::int32_t{header.var_count} * kVariableSlotSize);
   const std::int16_t locations =
       wrapper::AllocXMem(sys, std::int32_t{header.location_count} * kLocationEntrySize);
-  if (code == wrapper::kAllBlocks || variables == wrapper::kAllBlocks ||
-      locations == wrapper::kAllBlocks) {
+  if (code == core::kAllBlocks || variables == core::kAllBlocks || locations == core::kAllBlocks) {
     sys.files().Kill(body_file);
     FreeBlocks(sys, {code, variables, locations, *extra});
     return;
@@ -140,23 +139,23 @@ void LoadProgram(core::System& sys, const std::string& id) {
   }
   sys.files().Kill(body_file);
 
-  ProcessRecord record;
+  core::ProcessRecord record;
   record.origin.fill(' ');
   std::copy_n(id.begin(), std::min(id.size(), record.origin.size()), record.origin.begin());
   record.ks5 = code;
   record.var = variables;
   record.jmp = locations;
   record.curloc = 0;
-  record.parent = kNoParent;
+  record.parent = core::kNoParent;
   record.lenght = header.code_length;
   record.jumpoffs = header.body_length;
   record.numvars = header.var_count;
   record.numjmps = header.location_count;
-  record.gfxpage1 = kNoBlock;
-  record.gfxpage2 = kNoBlock;
-  record.gfxpage3 = kNoBlock;
+  record.gfxpage1 = core::kNoBlock;
+  record.gfxpage2 = core::kNoBlock;
+  record.gfxpage3 = core::kNoBlock;
   record.DummyMem = *extra;
-  record.CommandLine = kNoBlock;
+  record.CommandLine = core::kNoBlock;
   std::copy_n(body.begin(), std::min(body.size(), record.buffer.size()), record.buffer.begin());
   record.BufferLoc = 1;
   sys.processes[static_cast<std::size_t>(state.nThreads)] = record;

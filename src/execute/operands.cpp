@@ -28,11 +28,11 @@ std::string LengthBytes(std::size_t length) {
   return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
 }
 
-ProcessRecord& RecordOf(core::System& sys, int process) {
+core::ProcessRecord& RecordOf(core::System& sys, int process) {
   return sys.processes[static_cast<std::size_t>(process - 1)];
 }
 
-std::string VariableValue(core::System& sys, const ProcessRecord& record, std::int16_t word) {
+std::string VariableValue(core::System& sys, const core::ProcessRecord& record, std::int16_t word) {
   const std::int32_t slot = word * kVariableSlotSize;
   const std::int16_t length = LengthAt(wrapper::ReadXMem(sys, record.var, slot, kLengthBytes));
   return wrapper::ReadXMem(sys, record.var, slot + kLengthBytes, length);
@@ -41,7 +41,7 @@ std::string VariableValue(core::System& sys, const ProcessRecord& record, std::i
 // Entry k (from 1) of the pool behind the code section. Entries before it
 // are stepped over by their lengths alone; a length outside 1..8192 counts
 // as an empty entry whose length field is all there is of it.
-std::string ConstantValue(core::System& sys, const ProcessRecord& record, int k) {
+std::string ConstantValue(core::System& sys, const core::ProcessRecord& record, int k) {
   std::int64_t at = record.lenght;
   for (int entry = 1;; ++entry) {
     if (at < 0 || at > std::numeric_limits<std::int32_t>::max()) return {};
@@ -59,7 +59,7 @@ std::string ConstantValue(core::System& sys, const ProcessRecord& record, int k)
 }  // namespace
 
 std::string GetValue(core::System& sys, std::int16_t word, int process) {
-  const ProcessRecord& record = RecordOf(sys, process);
+  const core::ProcessRecord& record = RecordOf(sys, process);
   if (word < 0) return {};
   if (word <= kLastVariableWord) return VariableValue(sys, record, word);
   if (word <= kLastConstantWord) return ConstantValue(sys, record, word - kLastVariableWord);
@@ -69,13 +69,13 @@ std::string GetValue(core::System& sys, std::int16_t word, int process) {
 void SetVariable(core::System& sys, std::int16_t word, int process, std::string_view text) {
   // Constants and system variables lie beyond every variable block.
   if (word < 0 || word > kLastVariableWord) return;
-  const ProcessRecord& record = RecordOf(sys, process);
+  const core::ProcessRecord& record = RecordOf(sys, process);
   const std::int32_t slot = word * kVariableSlotSize;
   wrapper::WriteXMem(sys, record.var, slot, LengthBytes(text.size()));
   wrapper::WriteXMem(sys, record.var, slot + kLengthBytes, text);
 }
 
-void LoadCodeWindow(core::System& sys, ProcessRecord& record, std::int32_t base) {
+void LoadCodeWindow(core::System& sys, core::ProcessRecord& record, std::int32_t base) {
   const std::string bytes = wrapper::ReadXMem(sys, record.ks5, base, kWindowSize);
   const auto end = std::copy(bytes.begin(), bytes.end(), record.buffer.begin());
   std::fill(end, record.buffer.end(), '\0');
@@ -83,7 +83,7 @@ void LoadCodeWindow(core::System& sys, ProcessRecord& record, std::int32_t base)
 }
 
 void JumpTo(core::System& sys, int process, std::int32_t target) {
-  ProcessRecord& record = RecordOf(sys, process);
+  core::ProcessRecord& record = RecordOf(sys, process);
   // Floor division keeps the index within the window for any target; for the
   // offsets a compiler writes (never negative) it is plain div and mod.
   std::int32_t base = target / kWindowSize * kWindowSize;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "compiler/command_table.h"
 #include "core/system.h"
 #include "execute/interpreter.h"
+#include "ks5x/command_list.h"
 #include "wrapper/xmem.h"
 
 namespace execute {
@@ -20,7 +20,7 @@ constexpr std::string_view kEndLookupVersion = "00";
 // The most operand bytes a record can carry: 255 words.
 constexpr std::size_t kMaxOperandBytes = 2 * 255;
 
-ProcessRecord& RecordOf(core::System& sys, int process) {
+core::ProcessRecord& RecordOf(core::System& sys, int process) {
   return sys.processes[static_cast<std::size_t>(process - 1)];
 }
 
@@ -30,7 +30,7 @@ bool IsEndKey(std::int16_t key_code) {
 
 // The next code byte through the window; nothing once the fetch position
 // has left the code section, which ends the program.
-std::optional<std::uint8_t> FetchByte(core::System& sys, ProcessRecord& record) {
+std::optional<std::uint8_t> FetchByte(core::System& sys, core::ProcessRecord& record) {
   const std::int64_t offset = std::int64_t{record.curloc} + record.BufferLoc - 1;
   if (offset >= record.lenght || offset < 0) return std::nullopt;
   if (record.BufferLoc < 1 || record.BufferLoc > kWindowUsedUp) return std::nullopt;
@@ -48,7 +48,7 @@ bool IsEndCommand(const core::System& sys, std::uint8_t command) {
   // first so that the lookup runs once per program, not once per step.
   const auto& name = sys.commands[command].name;
   if (std::string_view(name.data(), kEndCommand.size()) != kEndCommand) return false;
-  return compiler::LookupCommand(sys.commands, kEndCommand, 0, kEndLookupVersion) == command;
+  return ks5x::LookupCommand(sys.commands, kEndCommand, 0, kEndLookupVersion) == command;
 }
 
 // A number as a print item: a blank or "-", the digits, one blank.
@@ -62,37 +62,37 @@ void AppendNumberItem(std::string& out, std::int64_t value) {
 
 struct TraceField {
   std::string_view label;
-  std::int64_t (*value)(const ProcessRecord&);
+  std::int64_t (*value)(const core::ProcessRecord&);
 };
 
 // The numeric fields of the state trace, in the order shown, after "origin".
 constexpr std::array<TraceField, 20> kTraceFields = {{
-    {"ks5", [](const ProcessRecord& r) -> std::int64_t { return r.ks5; }},
-    {"var", [](const ProcessRecord& r) -> std::int64_t { return r.var; }},
-    {"jmp", [](const ProcessRecord& r) -> std::int64_t { return r.jmp; }},
-    {"curloc", [](const ProcessRecord& r) -> std::int64_t { return r.curloc; }},
-    {"parent", [](const ProcessRecord& r) -> std::int64_t { return r.parent; }},
-    {"lenght", [](const ProcessRecord& r) -> std::int64_t { return r.lenght; }},
-    {"jumpoffs", [](const ProcessRecord& r) -> std::int64_t { return r.jumpoffs; }},
-    {"numvars", [](const ProcessRecord& r) -> std::int64_t { return r.numvars; }},
-    {"numjmps", [](const ProcessRecord& r) -> std::int64_t { return r.numjmps; }},
-    {"gfxpage1", [](const ProcessRecord& r) -> std::int64_t { return r.gfxpage1; }},
-    {"gfxpage2", [](const ProcessRecord& r) -> std::int64_t { return r.gfxpage2; }},
-    {"gfxpage3", [](const ProcessRecord& r) -> std::int64_t { return r.gfxpage3; }},
-    {"DummyMem", [](const ProcessRecord& r) -> std::int64_t { return r.DummyMem; }},
-    {"xRes", [](const ProcessRecord& r) -> std::int64_t { return r.xRes; }},
-    {"yRes", [](const ProcessRecord& r) -> std::int64_t { return r.yRes; }},
-    {"cBPP", [](const ProcessRecord& r) -> std::int64_t { return r.cBPP; }},
-    {"GotKey", [](const ProcessRecord& r) -> std::int64_t { return r.GotKey; }},
-    {"KeyboardOn", [](const ProcessRecord& r) -> std::int64_t { return r.KeyboardOn; }},
-    {"CommandLine", [](const ProcessRecord& r) -> std::int64_t { return r.CommandLine; }},
-    {"BufferLoc", [](const ProcessRecord& r) -> std::int64_t { return r.BufferLoc; }},
+    {"ks5", [](const core::ProcessRecord& r) -> std::int64_t { return r.ks5; }},
+    {"var", [](const core::ProcessRecord& r) -> std::int64_t { return r.var; }},
+    {"jmp", [](const core::ProcessRecord& r) -> std::int64_t { return r.jmp; }},
+    {"curloc", [](const core::ProcessRecord& r) -> std::int64_t { return r.curloc; }},
+    {"parent", [](const core::ProcessRecord& r) -> std::int64_t { return r.parent; }},
+    {"lenght", [](const core::ProcessRecord& r) -> std::int64_t { return r.lenght; }},
+    {"jumpoffs", [](const core::ProcessRecord& r) -> std::int64_t { return r.jumpoffs; }},
+    {"numvars", [](const core::ProcessRecord& r) -> std::int64_t { return r.numvars; }},
+    {"numjmps", [](const core::ProcessRecord& r) -> std::int64_t { return r.numjmps; }},
+    {"gfxpage1", [](const core::ProcessRecord& r) -> std::int64_t { return r.gfxpage1; }},
+    {"gfxpage2", [](const core::ProcessRecord& r) -> std::int64_t { return r.gfxpage2; }},
+    {"gfxpage3", [](const core::ProcessRecord& r) -> std::int64_t { return r.gfxpage3; }},
+    {"DummyMem", [](const core::ProcessRecord& r) -> std::int64_t { return r.DummyMem; }},
+    {"xRes", [](const core::ProcessRecord& r) -> std::int64_t { return r.xRes; }},
+    {"yRes", [](const core::ProcessRecord& r) -> std::int64_t { return r.yRes; }},
+    {"cBPP", [](const core::ProcessRecord& r) -> std::int64_t { return r.cBPP; }},
+    {"GotKey", [](const core::ProcessRecord& r) -> std::int64_t { return r.GotKey; }},
+    {"KeyboardOn", [](const core::ProcessRecord& r) -> std::int64_t { return r.KeyboardOn; }},
+    {"CommandLine", [](const core::ProcessRecord& r) -> std::int64_t { return r.CommandLine; }},
+    {"BufferLoc", [](const core::ProcessRecord& r) -> std::int64_t { return r.BufferLoc; }},
 }};
 
 }  // namespace
 
 void StateTrace(core::System& sys, int process) {
-  const ProcessRecord& record = RecordOf(sys, process);
+  const core::ProcessRecord& record = RecordOf(sys, process);
   services::Screen& screen = sys.screen();
   screen.SetForeground(kTraceColour);
   screen.Cls();
@@ -112,7 +112,7 @@ void StateTrace(core::System& sys, int process) {
 void RunKSCMD(core::System& sys, int process) {
   auto& state = sys.state;
   state.ErrorContext.assign(kStepContextStart);
-  if (process >= 1 && process <= kProcessSlots) {
+  if (process >= 1 && process <= core::kProcessSlots) {
     const auto& origin = RecordOf(sys, process).origin;
     state.ErrorContext.append(origin.data(), origin.size());
   }
@@ -127,7 +127,7 @@ void RunKSCMD(core::System& sys, int process) {
   }
 
   StateTrace(sys, process);
-  ProcessRecord& record = RecordOf(sys, process);
+  core::ProcessRecord& record = RecordOf(sys, process);
   const auto command = FetchByte(sys, record);
   if (!command || IsEndCommand(sys, *command)) return CallEndKS(sys, process);
   const auto count = FetchByte(sys, record);
@@ -154,7 +154,7 @@ void CallEndKS(core::System& sys, int process) {
   state.ErrorContext.assign(kEndContext);
   --state.nThreads;
   const std::size_t q = static_cast<std::size_t>(process - 1);
-  const ProcessRecord& record = sys.processes[q];
+  const core::ProcessRecord& record = sys.processes[q];
   for (const std::int16_t handle : {record.ks5, record.var, record.jmp, record.DummyMem,
                                     record.gfxpage1, record.gfxpage2, record.gfxpage3}) {
     wrapper::FreeXMem(sys, handle);

@@ -1,7 +1,7 @@
 #pragma once
 
 // The values behind the "sys." names of a script: system variable n is the
-// operand word 16384 + n, n numbered as compiler::kSysVarNames (from 1).
+// operand word 16384 + n, n numbered as ks5x::kSysVarNames (from 1).
 // They are read-only: no command can store into them.
 
 #include <string>

@@ -76,7 +76,7 @@ void LocateCursor(const Step& step) {
 }
 
 void ReadKey(const Step& step) {
-  ProcessRecord& record = step.record();
+  core::ProcessRecord& record = step.record();
   record.KeyboardOn = 1;
   if (record.GotKey <= 0) return step.Store(1, "");
   const char first = record.KeyBuffer[0];
@@ -88,8 +88,8 @@ void ReadKey(const Step& step) {
     key.assign({first, second});
   }
   std::copy(record.KeyBuffer.begin() + 2, record.KeyBuffer.end(), record.KeyBuffer.begin());
-  record.KeyBuffer[kKeyBufferWidth - 2] = 0;
-  record.KeyBuffer[kKeyBufferWidth - 1] = 0;
+  record.KeyBuffer[core::kKeyBufferWidth - 2] = 0;
+  record.KeyBuffer[core::kKeyBufferWidth - 1] = 0;
   --record.GotKey;
   step.Store(1, key);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-// The kernel start: the kernel banner, the user list, the first run's root
-// user and the login.
+// The user list: its place in the store and its enciphered records.
 
 #include <cstdint>
 #include <string>
@@ -52,10 +51,5 @@ struct UserRecord {
 // True when a typed name or password can be stored: not empty and without the
 // byte 255, which the cipher cannot bring back.
 [[nodiscard]] bool StorableCredential(std::string_view text);
-
-// The kernel banner, then the first run's root user or the login. Ends the
-// program (without the shutdown) on a damaged list and after three failed
-// logins.
-void KernelStart(core::System& sys);
 
 }  // namespace gui

@@ -69,11 +69,11 @@ std::string RemovalMask(const std::string& word) {
   return word == kSingleStar ? std::string(kEverything) : word;
 }
 
-void ClearScreen(core::System& sys, const TokenList&, const ShellHooks&) {
+void ClearScreen(core::System& sys, const text::TokenList&, const ShellHooks&) {
   sys.screen().Cls();
 }
 
-void CompileCommand(core::System& sys, const TokenList& line, const ShellHooks& hooks) {
+void CompileCommand(core::System& sys, const text::TokenList& line, const ShellHooks& hooks) {
   auto& screen = sys.screen();
   const std::string source = GetItem(line, 2);
   if (source.find_first_not_of(' ') == std::string::npos) {
@@ -88,7 +88,7 @@ void CompileCommand(core::System& sys, const TokenList& line, const ShellHooks& 
   screen.SetForeground(kColourNormal);
 }
 
-void ShowHelp(core::System& sys, const TokenList& line, const ShellHooks& hooks) {
+void ShowHelp(core::System& sys, const text::TokenList& line, const ShellHooks& hooks) {
   {
     auto out = sys.files().Open(kHelpFile, OpenMode::kOutput);
     out.Write(HelpText());
@@ -103,11 +103,11 @@ void ShowHelp(core::System& sys, const TokenList& line, const ShellHooks& hooks)
   }
 }
 
-void MakeDirCommand(core::System& sys, const TokenList& line, const ShellHooks&) {
+void MakeDirCommand(core::System& sys, const text::TokenList& line, const ShellHooks&) {
   hlvfs::MakeDir(sys, GetItem(line, 2));
 }
 
-void RemoveDirCommand(core::System& sys, const TokenList& line, const ShellHooks&) {
+void RemoveDirCommand(core::System& sys, const text::TokenList& line, const ShellHooks&) {
   hlvfs::RemoveDirTree(sys, RemovalMask(GetItem(line, 2)));
   // The user may have removed the directory they were in, or one above it:
   // the prompt then stands at the root rather than in a directory that is gone.
@@ -116,23 +116,23 @@ void RemoveDirCommand(core::System& sys, const TokenList& line, const ShellHooks
   }
 }
 
-void RemoveFilesCommand(core::System& sys, const TokenList& line, const ShellHooks&) {
+void RemoveFilesCommand(core::System& sys, const text::TokenList& line, const ShellHooks&) {
   hlvfs::RemoveFiles(sys, RemovalMask(GetItem(line, 2)));
 }
 
-void EditCommand(core::System& sys, const TokenList& line, const ShellHooks& hooks) {
+void EditCommand(core::System& sys, const text::TokenList& line, const ShellHooks& hooks) {
   if (hooks.edit_file) hooks.edit_file(sys, GetItem(line, 2));
 }
 
-void CatCommand(core::System& sys, const TokenList& line, const ShellHooks&) {
+void CatCommand(core::System& sys, const text::TokenList& line, const ShellHooks&) {
   ConcatFiles(sys, line);
 }
 
-void LsCommand(core::System& sys, const TokenList& line, const ShellHooks&) {
+void LsCommand(core::System& sys, const text::TokenList& line, const ShellHooks&) {
   ListDirectory(sys, line);
 }
 
-void ShowVersion(core::System& sys, const TokenList&, const ShellHooks&) {
+void ShowVersion(core::System& sys, const text::TokenList&, const ShellHooks&) {
   auto& screen = sys.screen();
   screen.SetForeground(kColourLightGreen);
   screen.Print(core::kReleaseBanner + "\r");
@@ -141,7 +141,7 @@ void ShowVersion(core::System& sys, const TokenList&, const ShellHooks&) {
   screen.SetForeground(kColourNormal);
 }
 
-void ChangeDir(core::System& sys, const TokenList& line, const ShellHooks&) {
+void ChangeDir(core::System& sys, const text::TokenList& line, const ShellHooks&) {
   auto& screen = sys.screen();
   const std::string word = GetItem(line, 1);
   if (word == kCdRootSlash || word == kCdRootDots) {
@@ -165,7 +165,7 @@ void ChangeDir(core::System& sys, const TokenList& line, const ShellHooks&) {
   }
 }
 
-using Command = void (*)(core::System&, const TokenList&, const ShellHooks&);
+using Command = void (*)(core::System&, const text::TokenList&, const ShellHooks&);
 
 struct BuiltinEntry {
   std::string_view word;
@@ -194,7 +194,7 @@ std::string HelpText() {
   return text;
 }
 
-void DispatchBuiltin(core::System& sys, const TokenList& line, const ShellHooks& hooks) {
+void DispatchBuiltin(core::System& sys, const text::TokenList& line, const ShellHooks& hooks) {
   const std::string word = GetItem(line, 1);
   for (const BuiltinEntry& builtin : kBuiltins) {
     if (word == builtin.word) {

@@ -5,7 +5,7 @@
 
 #include "compiler/compiler.h"
 #include "shell/run_shell.h"
-#include "shell/split_line.h"
+#include "text/split_line.h"
 
 namespace core {
 class System;
@@ -36,7 +36,7 @@ inline constexpr std::string_view kColourMarker = "//*cc";
 
 // Runs the built-in command word 1 of the line names, comparing exactly. A
 // word that names none does nothing.
-void DispatchBuiltin(core::System& sys, const TokenList& line, const ShellHooks& hooks);
+void DispatchBuiltin(core::System& sys, const text::TokenList& line, const ShellHooks& hooks);
 
 // The help text as written to the help file: lines ended by CR LF, the last
 // one without.

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "compiler/program_format.h"
 #include "core/system.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "ks5x/program_format.h"
 #include "shell/builtins.h"
 #include "shell/console_colours.h"
 
@@ -198,13 +198,13 @@ void ShowDisplayFile(core::System& sys) {
 }  // namespace
 
 FileKind ClassifyContent(std::string_view head, std::string_view table_version) {
-  if (!compiler::IsCompiledProgram(head)) return FileKind::kOther;
-  return head.substr(compiler::kProgramVersionOffset, kVersionWidth) > table_version
+  if (!ks5x::IsCompiledProgram(head)) return FileKind::kOther;
+  return head.substr(ks5x::kProgramVersionOffset, kVersionWidth) > table_version
              ? FileKind::kNewerProgram
              : FileKind::kProgram;
 }
 
-void ConcatFiles(core::System& sys, const TokenList& line) {
+void ConcatFiles(core::System& sys, const text::TokenList& line) {
   auto out = sys.files().Open(kCatFile, OpenMode::kOutput);
   bool redirect = false;
   const int count = ItemCount(line);
@@ -223,7 +223,7 @@ void ConcatFiles(core::System& sys, const TokenList& line) {
   if (!redirect) ShowCatFile(sys);
 }
 
-void ListDirectory(core::System& sys, const TokenList& line) {
+void ListDirectory(core::System& sys, const text::TokenList& line) {
   const std::string word2 = GetItem(line, 2);
   std::string mask = word2;
   bool mask_omitted = false;

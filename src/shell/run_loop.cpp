@@ -21,7 +21,7 @@ namespace {
 
 // Writes the key text over the queue slot at index; an empty text writes
 // nothing and a one-character key only the slot's first byte.
-void WriteSlot(execute::ProcessRecord& record, int index, std::string_view key) {
+void WriteSlot(core::ProcessRecord& record, int index, std::string_view key) {
   if (index < 0) return;
   const auto at = static_cast<std::size_t>(2 * index);
   for (std::size_t i = 0; i < key.size() && at + i < record.KeyBuffer.size(); ++i) {
@@ -32,10 +32,10 @@ void WriteSlot(execute::ProcessRecord& record, int index, std::string_view key) 
 }  // namespace
 
 void QueueKey(core::System& sys, std::string_view key) {
-  const int loaded = std::clamp<int>(sys.state.nThreads, 0, execute::kProcessSlots);
+  const int loaded = std::clamp<int>(sys.state.nThreads, 0, core::kProcessSlots);
   for (int i = 0; i < loaded; ++i) {
-    execute::ProcessRecord& record = sys.processes[static_cast<std::size_t>(i)];
-    if (record.GotKey >= execute::kKeyQueueSlots) continue;  // full: the key is lost for it
+    core::ProcessRecord& record = sys.processes[static_cast<std::size_t>(i)];
+    if (record.GotKey >= core::kKeyQueueSlots) continue;  // full: the key is lost for it
     if (record.KeyboardOn != 0) {
       WriteSlot(record, record.GotKey, key);
       ++record.GotKey;

@@ -7,7 +7,7 @@
 #include "hlvfs/store.h"
 #include "shell/builtins.h"
 #include "shell/run_loop.h"
-#include "shell/split_line.h"
+#include "text/split_line.h"
 
 namespace shell {
 
@@ -72,7 +72,7 @@ void RunShell(core::System& sys, std::string_view command, const ShellHooks& hoo
   std::optional<std::int32_t> prompt_dir;
   std::string prompt_path;
   RunState run;
-  TokenList line;
+  text::TokenList line;
   for (;;) {
     if (prompt_dir != sys.state.CurDir) {
       prompt_path = PromptPath(sys);
@@ -85,7 +85,7 @@ void RunShell(core::System& sys, std::string_view command, const ShellHooks& hoo
     } else {
       text = std::string(command);
     }
-    line = SplitLine(core::Trim(text), " ", false);
+    line = text::SplitLine(core::Trim(text), " ", false);
     // A line that ran a program is spent: no built-in command sees it.
     if (StartProgram(sys, GetItem(line, 1), run, hooks)) line = {};
     DispatchBuiltin(sys, line, hooks);

@@ -22,7 +22,7 @@ TEST_F(CompilerGolden, EndAloneIsTheSmallestProgram) {
   const std::string header =
       Hex("4B 53 35 31 23 03 4A 50 01 00 02 00 00 00 01 00 02 00 00 00 01 00"
           "00 00 00 00 00 00 00 00 00 00 00 00 00 00");
-  EXPECT_EQ(ToHex(program->file), ToHex(header + compiler::LzwPack(body)));
+  EXPECT_EQ(ToHex(program->file), ToHex(header + ks5x::LzwPack(body)));
 }
 
 TEST_F(CompilerGolden, AnAssignmentGivesAVariableAndAConstant) {

@@ -13,16 +13,16 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/command_table.h"
 #include "compiler/compiler.h"
-#include "compiler/packed_stream.h"
-#include "compiler/program_format.h"
 #include "core/system.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "ks5x/command_list.h"
+#include "ks5x/packed_stream.h"
+#include "ks5x/program_format.h"
 #include "support/virtual_files.h"
 
 namespace compiler_test {
@@ -58,7 +58,7 @@ class CompilerFixture : public ::testing::Test {
   CompilerFixture() : sys(session.host) {
     for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
     hlvfs::MakeDir(sys, "Halvo");
-    compiler::LoadCommandTable(sys.commands);
+    ks5x::LoadCommandTable(sys.commands);
   }
 
   void WriteVFile(std::string_view path, std::string_view bytes) {
@@ -103,17 +103,16 @@ class CompilerFixture : public ::testing::Test {
 
   // The compiled program at path split into header and unpacked body.
   struct Compiled {
-    compiler::ProgramHeader header;
+    ks5x::ProgramHeader header;
     std::string body;
     std::string file;
   };
   std::optional<Compiled> ReadProgram(std::string_view path = "prog.ks5") {
     const auto file = ReadVFile(path);
     if (!file) return std::nullopt;
-    const auto header = compiler::DecodeProgramHeader(*file);
+    const auto header = ks5x::DecodeProgramHeader(*file);
     if (!header) return std::nullopt;
-    return Compiled{*header, compiler::LzwUnpack(file->substr(compiler::kProgramHeaderSize)),
-                    *file};
+    return Compiled{*header, ks5x::LzwUnpack(file->substr(ks5x::kProgramHeaderSize)), *file};
   }
 
   scripted::Session session;

@@ -348,7 +348,7 @@ TEST(EditorWithoutBuffer, ShowsAndKeepsNothingAndLeavesFilesAlone) {
     EditorFixture f;
     f.WriteVirtualFile("keep", "precious\r");
     // A boot that could not make the buffer could not copy it either.
-    f.sys.files().Kill(editor::kEditCopyPath);
+    f.sys.files().Kill(arrays::kEditCopyPath);
     f.sys.state.EditArrayName = name;
     f.frontend.Check([&] { EXPECT_EQ(f.Row(2), ""); });
     f.frontend.Type("abc");

@@ -15,7 +15,7 @@ using editor_test::EditorFixture;
 namespace keys = scripted::keys;
 
 TEST(EditorLimits, TheWindowStopsAtLine131050AndEnterOnTheLowestLineKeepsTheText) {
-  EditorFixture f(editor::kEditBufferCount);
+  EditorFixture f(arrays::kEditBufferCount);
   // 5698 pages of 23 lines pass line 131050.
   for (int i = 0; i < 5698; ++i) f.frontend.Key(keys::kPgDn);
   f.frontend.Check([&] { EXPECT_EQ(f.Position(), "131051 1"); });
@@ -35,7 +35,7 @@ TEST(EditorLimits, TheWindowStopsAtLine131050AndEnterOnTheLowestLineKeepsTheText
   f.frontend.Key(keys::kEnter);
   f.frontend.Check([&] {
     EXPECT_EQ(f.BufferLine(editor::kLowestLine), "end");
-    EXPECT_EQ(f.BufferLine(editor::kEditBufferCount), "");
+    EXPECT_EQ(f.BufferLine(arrays::kEditBufferCount), "");
     EXPECT_EQ(f.Position(), "131074 2");
   });
   // Ctrl+End from the top lands two lines above the end; the window stops at

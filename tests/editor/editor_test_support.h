@@ -17,8 +17,8 @@
 #include <string_view>
 #include <variant>
 
+#include "arrays/array_files.h"
 #include "core/system.h"
-#include "editor/array_files.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -143,9 +143,9 @@ class EditorFixture {
     hlvfs::SetCurDir(sys, 0);
     hlvfs::MakeDir(sys, "Halvo");
     const std::string name =
-        editor::ArrayCreate(sys, buffer_count, editor::kEditBufferElementLength);
+        arrays::ArrayCreate(sys, buffer_count, arrays::kEditBufferElementLength);
     sys.state.EditArrayName = name;
-    hlvfs::CopyHostFile(sys, editor::ArrayPathOf(name), editor::kEditCopyPath);
+    hlvfs::CopyHostFile(sys, arrays::ArrayPathOf(name), arrays::kEditCopyPath);
   }
   ~EditorFixture() {
     std::error_code ec;
@@ -195,7 +195,7 @@ class EditorFixture {
     return count;
   }
   std::string BufferLine(std::int32_t index) {
-    return editor::ArrayGet(sys, sys.state.EditArrayName, index);
+    return arrays::ArrayGet(sys, sys.state.EditArrayName, index);
   }
 
   // Opens the menu and quits without saving.

@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "compiler/packed_stream.h"
-#include "compiler/program_format.h"
+#include "display/screen_modes.h"
+#include "ks5x/packed_stream.h"
+#include "ks5x/program_format.h"
 #include "machine_fixture.h"
-#include "services/screen_modes.h"
 
 namespace execute_test {
 namespace {
@@ -54,13 +54,13 @@ class Loader : public MachineFixture {
 TEST_F(Loader, FillsTheNextRecordFromTheHeaderAndTheBody) {
   CompileProgram("prog", {"%set a, 10", "%set b, \"text\"", "loc1:", "end"});
   const std::string file = ProgramBytes("prog.ks5");
-  const compiler::ProgramHeader header = *compiler::DecodeProgramHeader(file);
-  const std::string body = compiler::LzwUnpack(file.substr(compiler::kProgramHeaderSize));
+  const ks5x::ProgramHeader header = *ks5x::DecodeProgramHeader(file);
+  const std::string body = ks5x::LzwUnpack(file.substr(ks5x::kProgramHeaderSize));
   const std::int32_t id = hlvfs::FindEntry(sys, "prog.ks5", hlvfs::kFileKind);
   execute::LoadProgram(sys, hlvfs::HexId(id));
   ASSERT_EQ(sys.state.nThreads, 1);
 
-  const execute::ProcessRecord& r = sys.processes[0];
+  const core::ProcessRecord& r = sys.processes[0];
   EXPECT_EQ(std::string(r.origin.begin(), r.origin.end()), hlvfs::HexId(id));
   EXPECT_EQ(r.ks5, 0);  // the first free handles, in this order
   EXPECT_EQ(r.var, 1);
@@ -110,7 +110,7 @@ TEST_F(Loader, RefusesFilesThatAreNoProgramForThisSystem) {
   };
   std::string longer_body = good;
   Put16(longer_body, 16,
-        static_cast<std::int16_t>(compiler::DecodeProgramHeader(good)->body_length + 1));
+        static_cast<std::int16_t>(ks5x::DecodeProgramHeader(good)->body_length + 1));
   std::string negative_body = good;
   Put16(negative_body, 16, -1);
   negative_body[18] = negative_body[19] = '\xFF';
@@ -158,9 +158,9 @@ TEST_F(Loader, DisplayRequirementsAreMetByTheCurrentMode) {
   };
   for (const Case& c : cases) {
     CompileProgram("prog", {c.requirement, "end"});
-    services::SetScreenMode(sys, "QB0", 0);
+    display::SetScreenMode(sys, "QB0", 0);
     EXPECT_EQ(Loads(ProgramBytes("prog.ks5"), "t"), c.in_text_mode) << c.requirement;
-    services::SetScreenMode(sys, "QB13", 0);
+    display::SetScreenMode(sys, "QB13", 0);
     EXPECT_EQ(Loads(ProgramBytes("prog.ks5"), "g"), c.in_mode_13) << c.requirement;
     while (sys.state.nThreads > 0) execute::CallEndKS(sys, 1);
     hlvfs::RemoveFiles(sys, "t");
@@ -181,7 +181,7 @@ TEST_F(Loader, ExtraMemoryNeedsTheKitAndAReserve) {
   CompileProgram("over", {"xMem " + std::to_string(largest - 1023), "end"});
   EXPECT_FALSE(Loads(ProgramBytes("over.ks5"), "over2"));
   EXPECT_TRUE(Loads(ProgramBytes("small.ks5"), "small2"));
-  const execute::ProcessRecord& r = sys.processes[1];
+  const core::ProcessRecord& r = sys.processes[1];
   ASSERT_GE(r.DummyMem, 0);
   EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(r.DummyMem)].size, 1000);
   EXPECT_LT(r.DummyMem, r.ks5) << "the extra memory is allocated first";
@@ -206,7 +206,7 @@ TEST_F(Loader, WithTheKitTheBlocksAreExtendedMemory) {
   CompileProgram("prog", {"%set a, 1", "end"});
   Load("prog.ks5");
   ASSERT_EQ(sys.state.nThreads, 1);
-  EXPECT_EQ(sys.xmem.table[0].kind, wrapper::kKitMemory);
+  EXPECT_EQ(sys.xmem.table[0].kind, core::kKitMemory);
   EXPECT_TRUE(TempFiles().empty());
   execute::CallEndKS(sys, 1);
   EXPECT_EQ(BlocksInUse(), 0);

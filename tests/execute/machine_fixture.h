@@ -12,10 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/command_table.h"
 #include "compiler/compiler.h"
-#include "compiler/packed_stream.h"
-#include "compiler/program_format.h"
 #include "core/system.h"
 #include "execute/interpreter.h"
 #include "execute/loader.h"
@@ -25,6 +22,9 @@
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "ks5x/command_list.h"
+#include "ks5x/packed_stream.h"
+#include "ks5x/program_format.h"
 #include "shell/run_shell.h"
 #include "support/virtual_files.h"
 #include "wrapper/xmem.h"
@@ -54,7 +54,7 @@ class MachineFixture : public ::testing::Test {
   MachineFixture() : sys(session.host) {
     for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
     for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    compiler::LoadCommandTable(sys.commands);
+    ks5x::LoadCommandTable(sys.commands);
     hooks = shell::DefaultShellHooks();
     // Every step through the prompt's run loop leaves a snapshot behind.
     hooks.run_step = [this](core::System& s, int process) {
@@ -89,7 +89,7 @@ class MachineFixture : public ::testing::Test {
   // given, the header filled to match.
   void WriteProgram(std::string_view name, std::string_view code, std::string_view pool,
                     std::int16_t var_count = 4) {
-    compiler::ProgramHeader header;
+    ks5x::ProgramHeader header;
     header.version = {'5', '1'};
     header.var_count = var_count;
     header.code_length = static_cast<std::int32_t>(code.size());
@@ -97,7 +97,7 @@ class MachineFixture : public ::testing::Test {
     header.body_length = static_cast<std::int32_t>(code.size() + pool.size());
     header.constant_count = 1;
     const std::string body = std::string(code) + std::string(pool);
-    WriteVFile(name, compiler::EncodeProgramHeader(header) + compiler::LzwPack(body));
+    WriteVFile(name, ks5x::EncodeProgramHeader(header) + ks5x::LzwPack(body));
   }
 
   // The bytes of the virtual file at name.

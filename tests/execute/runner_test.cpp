@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "display/screen_modes.h"
 #include "machine_fixture.h"
-#include "services/screen_modes.h"
 #include "shell/run_loop.h"
 
 namespace execute_test {
@@ -17,7 +17,7 @@ class Runner : public MachineFixture {
   std::string OriginOf(std::string_view name) {
     return hlvfs::HexId(hlvfs::FindEntry(sys, name, hlvfs::kFileKind));
   }
-  static std::string Origin(const execute::ProcessRecord& record) {
+  static std::string Origin(const core::ProcessRecord& record) {
     return std::string(record.origin.begin(), record.origin.end());
   }
 

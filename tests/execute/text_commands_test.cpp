@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "display/screen_modes.h"
 #include "machine_fixture.h"
-#include "services/screen_modes.h"
 
 namespace execute_test {
 namespace {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "boot/kernel_start.h"
 #include "core/errors.h"
 #include "core/identity.h"
 #include "core/system.h"
@@ -39,7 +40,7 @@ struct Installation {
     core::System sys(session.host);
     core::SetHostIdentity(sys.identity);
     try {
-      gui::KernelStart(sys);
+      boot::KernelStart(sys);
     } catch (const core::ProgramExit& exit) {
       return exit.status;
     }
@@ -269,7 +270,7 @@ TEST(KernelStart, TheCursorBlinksAtThePasswordAndIsClearedAfterEnter) {
   frontend.row = 4;
   frontend.column = 11;
   frontend.release_at = frontend.Now().seconds + 0.5;
-  gui::KernelStart(sys);
+  boot::KernelStart(sys);
   ASSERT_EQ(host.screen.RowText(3).substr(0, 11), "login: root");
   ASSERT_EQ(host.screen.RowText(4).substr(0, 10), "password: ");
 

@@ -5,24 +5,23 @@
 
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "core/startup.h"
+#include "boot/startup.h"
 #include "core/system.h"
+#include "display/bitmap.h"
 #include "frontend/scripted/boot_keys.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
-#include "services/bitmap.h"
 #include "services/screenshot.h"
+#include "support/screen_checks.h"
 
 namespace {
 
@@ -102,7 +101,7 @@ class BootSessions : public ::testing::Test {
     fs::remove_all(drawn);
   }
 
-  int Run() { return core::RunHalvo(host); }
+  int Run() { return boot::RunHalvo(host); }
 
   // The screens as they were seen one after the other, line by line.
   std::vector<std::string> Shown() const {
@@ -138,13 +137,13 @@ class BootSessions : public ::testing::Test {
   void ExpectPictureAt(const std::vector<std::uint8_t>& screen, const std::string& name, int x0,
                        int y0) {
     const std::string file = Picture(name);
-    const services::BitmapHeader header = services::DecodeBitmapHeader(file);
+    const display::BitmapHeader header = display::DecodeBitmapHeader(file);
     ASSERT_GT(header.width, 0) << name;
     int mismatched = 0;
     for (int y = 0; y < header.height; ++y) {
       for (int x = 0; x < header.width; ++x) {
         const auto pixel = static_cast<std::uint8_t>(
-            file[services::kBitmapHeaderSize +
+            file[display::kBitmapHeaderSize +
                  static_cast<std::size_t>((header.height - 1 - y) * header.width + x)]);
         if (pixel == 255) continue;
         if (screen[static_cast<std::size_t>((y0 + y) * 320 + x0 + x)] != pixel) ++mismatched;
@@ -185,7 +184,7 @@ TEST_F(BootSessions, FirstBootThenSecondBoot) {
   }
   // The first shot: the boot screen alone, with its palette loaded.
   ExpectPictureAt(camera.shots.front().pixels, "Bootup.bmp", 0, 0);
-  const auto header = services::DecodeBitmapHeader(Picture("Bootup.bmp"));
+  const auto header = display::DecodeBitmapHeader(Picture("Bootup.bmp"));
   const auto& bar = header.palette[19];
   const auto& image = camera.shots.back().image;
   const std::size_t at = (182 * 320 + 100) * 4;

@@ -3,21 +3,20 @@
 
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
-
 #include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "compiler/command_table.h"
 #include "compiler/compiler.h"
 #include "core/system.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
+#include "ks5x/command_list.h"
 #include "shell/run_shell.h"
+#include "support/screen_checks.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ class CompileAtThePrompt : public ::testing::Test {
   CompileAtThePrompt() : sys(session.host) {
     for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
     for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    compiler::LoadCommandTable(sys.commands);
+    ks5x::LoadCommandTable(sys.commands);
     hooks.compile_script = [](core::System& s, const std::string& source,
                               const std::string& output) {
       (void)compiler::CompileScript(s, source, output);

@@ -3,18 +3,17 @@
 
 #include <gtest/gtest.h>
 
-#include "support/screen_checks.h"
-
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "compiler/command_table.h"
 #include "core/identity.h"
 #include "core/system.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
+#include "ks5x/command_list.h"
 #include "shell/run_shell.h"
+#include "support/screen_checks.h"
 
 namespace {
 
@@ -24,7 +23,7 @@ class ShellSession : public ::testing::Test {
   ShellSession() : sys(session.host) {
     for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
     for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    compiler::LoadCommandTable(sys.commands);
+    ks5x::LoadCommandTable(sys.commands);
   }
 
   void Type(const std::vector<std::string>& lines) {

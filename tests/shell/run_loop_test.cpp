@@ -9,7 +9,7 @@
 
 namespace {
 
-using execute::ProcessRecord;
+using core::ProcessRecord;
 
 std::string Buffer(const ProcessRecord& record) {
   return std::string(record.KeyBuffer.begin(), record.KeyBuffer.end());
@@ -18,7 +18,7 @@ std::string Buffer(const ProcessRecord& record) {
 // A key buffer holding these bytes, then zero bytes.
 std::string Queue(std::string_view bytes) {
   std::string buffer(bytes);
-  buffer.resize(execute::kKeyBufferWidth, '\0');
+  buffer.resize(core::kKeyBufferWidth, '\0');
   return buffer;
 }
 

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "compiler/command_table.h"
 #include "core/system.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "ks5x/command_list.h"
 #include "shell/run_shell.h"
 #include "support/virtual_files.h"
 
@@ -28,7 +28,7 @@ class ShellFixture : public ::testing::Test {
   ShellFixture() : sys(session.host) {
     for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
     for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    compiler::LoadCommandTable(sys.commands);
+    ks5x::LoadCommandTable(sys.commands);
   }
 
   // One line as typed at a prompt of its own (a command call).

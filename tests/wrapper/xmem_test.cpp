@@ -47,10 +47,10 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 TEST(XMemRecord, EncodesTenLittleEndianBytes) {
-  const wrapper::XMemRecord record{1, wrapper::kSwapFile, 0x01020304, 0xA1B2C3D4};
-  const wrapper::XMemRecordBytes expected = {1, 1, 0x04, 0x03, 0x02, 0x01, 0xD4, 0xC3, 0xB2, 0xA1};
-  EXPECT_EQ(wrapper::EncodeXMemRecord(record), expected);
-  EXPECT_EQ(wrapper::DecodeXMemRecord(expected), record);
+  const core::XMemRecord record{1, core::kSwapFile, 0x01020304, 0xA1B2C3D4};
+  const core::XMemRecordBytes expected = {1, 1, 0x04, 0x03, 0x02, 0x01, 0xD4, 0xC3, 0xB2, 0xA1};
+  EXPECT_EQ(core::EncodeXMemRecord(record), expected);
+  EXPECT_EQ(core::DecodeXMemRecord(expected), record);
 }
 
 TEST(XMemStore, ReadsAndWritesKeepToTheBlock) {
@@ -60,7 +60,7 @@ TEST(XMemStore, ReadsAndWritesKeepToTheBlock) {
     auto& sys = store.sys;
     const std::int16_t h = AllocXMem(sys, 100);
     ASSERT_EQ(h, 0) << "pmode " << pmode;
-    EXPECT_EQ(sys.xmem.table[0].kind, pmode ? wrapper::kKitMemory : wrapper::kSwapFile);
+    EXPECT_EQ(sys.xmem.table[0].kind, pmode ? core::kKitMemory : core::kSwapFile);
     WriteXMem(sys, h, 0, std::string(100, 'a'));
 
     struct Case {
@@ -119,7 +119,7 @@ TEST(XMemStore, WithoutPModeBlocksAreZeroFilledSwapFiles) {
 
   FreeXMem(sys, h);
   EXPECT_TRUE(SwapFiles(store.session).empty());
-  EXPECT_EQ(sys.xmem.table[0], wrapper::XMemRecord{});
+  EXPECT_EQ(sys.xmem.table[0], core::XMemRecord{});
 }
 
 TEST(XMemStore, SwapFileNamesHaveEightDigits) {
@@ -145,10 +145,10 @@ TEST(XMemStore, ABlockTooLargeForTheKitBecomesASwapFile) {
   const std::int32_t largest = wrapper::LargestFreeXMem(sys);
   EXPECT_EQ(largest, 7168 * 1024);
   const std::int16_t fits = AllocXMem(sys, largest);
-  EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(fits)].kind, wrapper::kKitMemory);
+  EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(fits)].kind, core::kKitMemory);
   EXPECT_EQ(wrapper::LargestFreeXMem(sys), 0);
   const std::int16_t spills = AllocXMem(sys, 1);
-  EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(spills)].kind, wrapper::kSwapFile);
+  EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(spills)].kind, core::kSwapFile);
   EXPECT_EQ(SwapFiles(store.session).size(), 1u);
 }
 
@@ -159,10 +159,10 @@ TEST(XMemStore, FreeingFreeHandlesAndSpecialHandlesIsHarmless) {
   FreeXMem(sys, h);
   FreeXMem(sys, h);
   FreeXMem(sys, 7);  // never used
-  FreeXMem(sys, wrapper::kNoBlock);
+  FreeXMem(sys, core::kNoBlock);
   EXPECT_EQ(sys.xmem.kit.block_count(), 0u);
-  EXPECT_EQ(ReadXMem(sys, wrapper::kNoBlock, 0, 10), "");
-  WriteXMem(sys, wrapper::kNoBlock, 0, "x");
+  EXPECT_EQ(ReadXMem(sys, core::kNoBlock, 0, 10), "");
+  WriteXMem(sys, core::kNoBlock, 0, "x");
   // Handles outside the table name no block either.
   for (const std::int16_t outside : {std::int16_t{-3}, std::int16_t{2049}, std::int16_t{-1}}) {
     EXPECT_EQ(ReadXMem(sys, outside, 0, 1), "") << outside;
@@ -174,18 +174,18 @@ TEST(XMemStore, FreeingFreeHandlesAndSpecialHandlesIsHarmless) {
 TEST(XMemStore, TheTableHolds2049BlocksAndFreeingAllEmptiesIt) {
   Store store(true);
   auto& sys = store.sys;
-  for (int i = 0; i < wrapper::kXMemSlots; ++i) ASSERT_EQ(AllocXMem(sys, 16), i);
+  for (int i = 0; i < core::kXMemSlots; ++i) ASSERT_EQ(AllocXMem(sys, 16), i);
   EXPECT_EQ(AllocXMem(sys, 16), -1);
   FreeXMem(sys, 1000);
   EXPECT_EQ(AllocXMem(sys, 16), 1000);  // the lowest free record
-  FreeXMem(sys, wrapper::kAllBlocks);
+  FreeXMem(sys, core::kAllBlocks);
   EXPECT_EQ(sys.xmem.kit.block_count(), 0u);
   EXPECT_EQ(wrapper::FreeXMemBytes(sys), 7168 * 1024);
-  for (const auto& record : sys.xmem.table) ASSERT_EQ(record, wrapper::XMemRecord{});
+  for (const auto& record : sys.xmem.table) ASSERT_EQ(record, core::XMemRecord{});
 }
 
 TEST(XMemKit, LargestFreeBlockIsTheLargestGap) {
-  wrapper::XMemKit kit;
+  services::XMemKit kit;
   ASSERT_EQ(kit.StartUp(1024), 0);
   const auto a = kit.Allocate(256);
   const auto b = kit.Allocate(256);
@@ -200,11 +200,11 @@ TEST(XMemKit, LargestFreeBlockIsTheLargestGap) {
   // Sizes are counted in whole paragraphs.
   kit.Free(a);
   EXPECT_EQ(kit.Allocate(1), a);
-  EXPECT_EQ(kit.FreeBytes(), 512u - wrapper::XMemKit::kGranule);
+  EXPECT_EQ(kit.FreeBytes(), 512u - services::XMemKit::kGranule);
 }
 
 TEST(XMemKit, AFailedStartUpGivesNoMemory) {
-  wrapper::XMemKit kit;
+  services::XMemKit kit;
   kit.FailStartUp(8);
   EXPECT_EQ(kit.StartUp(1 << 20), 8);
   EXPECT_FALSE(kit.started());
@@ -220,7 +220,7 @@ TEST(XMemStore, WithTheKitDownEveryBlockIsASwapFile) {
   // PMode stays 0 after a failed start; even a set flag finds no kit memory.
   sys.state.PMode = 1;
   const std::int16_t h = AllocXMem(sys, 32);
-  EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(h)].kind, wrapper::kSwapFile);
+  EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(h)].kind, core::kSwapFile);
 }
 
 }  // namespace

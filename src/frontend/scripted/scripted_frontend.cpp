@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/startup.h"
+#include "boot/startup.h"
 #include "services/screenshot.h"
 
 namespace scripted {
@@ -36,11 +36,14 @@ void ScriptedFrontend::TypeLine(std::string_view line) {
   keys_.push_back(keys::kEnter);
 }
 
-void ScriptedFrontend::Key(std::string key) { keys_.push_back(std::move(key)); }
+void ScriptedFrontend::Key(std::string key) {
+  keys_.push_back(std::move(key));
+}
 
 void ScriptedFrontend::Attach(services::Screen& screen) {
   screen_ = &screen;
-  screen.set_scroll_hook([this](std::string_view row) { transcript_.push_back(TrimRight(std::string(row))); });
+  screen.set_scroll_hook(
+      [this](std::string_view row) { transcript_.push_back(TrimRight(std::string(row))); });
 }
 
 std::string ScriptedFrontend::PollKey() {
@@ -58,13 +61,16 @@ std::string ScriptedFrontend::PollKey() {
 }
 
 std::string ScriptedFrontend::WaitKey() {
-  if (keys_.empty()) throw ScriptExhausted(screen_ ? ScreenText(*screen_) : std::string("(no screen)"));
+  if (keys_.empty())
+    throw ScriptExhausted(screen_ ? ScreenText(*screen_) : std::string("(no screen)"));
   std::string key = std::move(keys_.front());
   keys_.pop_front();
   return key;
 }
 
-void ScriptedFrontend::Present(const services::Screen&, bool) { ++presents_; }
+void ScriptedFrontend::Present(const services::Screen&, bool) {
+  ++presents_;
+}
 
 void ScriptedFrontend::Sleep(double seconds) {
   if (seconds <= 0) return;
@@ -76,7 +82,9 @@ void ScriptedFrontend::Sleep(double seconds) {
   }
 }
 
-bool ScriptedFrontend::Exec(const std::string& host_path) { throw ExecRequested{host_path}; }
+bool ScriptedFrontend::Exec(const std::string& host_path) {
+  throw ExecRequested{host_path};
+}
 
 std::string ScriptedFrontend::ScreenText(const services::Screen& screen) {
   std::string text;
@@ -112,7 +120,9 @@ Session::~Session() {
   std::filesystem::remove_all(root, ec);
 }
 
-int Session::Run() { return core::RunHalvo(host); }
+int Session::Run() {
+  return boot::RunHalvo(host);
+}
 
 bool Session::HostExists(const std::string& relative) const {
   std::error_code ec;

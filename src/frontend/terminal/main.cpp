@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "core/startup.h"
+#include "boot/startup.h"
 #include "frontend/terminal/terminal_frontend.h"
 #include "services/host.h"
 
@@ -27,7 +27,7 @@ int main() {
   try {
     services::Host host(frontend, root);
     frontend.Attach(host.screen);
-    status = core::RunHalvo(host);
+    status = boot::RunHalvo(host);
   } catch (const std::exception& failure) {
     frontend.Stop();
     std::fprintf(stderr, "halvo: %s\n", failure.what());

@@ -1,0 +1,115 @@
+#include "boot/startup.h"
+
+#include <new>
+
+#include "boot/initialise.h"
+#include "core/errors.h"
+#include "core/system.h"
+#include "services/host_errors.h"
+#include "shell/run_shell.h"
+
+namespace boot {
+
+namespace {
+
+// The crash screen's options 2 and 4 keep their promise: the work folders
+// are copied into a new host folder under CRASH/ named by date and time.
+void SaveCrashFolders(core::System& sys) {
+  auto& files = sys.files();
+  std::string stamp = sys.clock().DateText() + "_" + sys.clock().TimeText();
+  for (char& c : stamp) {
+    if (c == ':') c = '-';
+  }
+  if (!files.FolderExists("CRASH")) files.MakeFolder("CRASH");
+  const std::string target = "CRASH/" + stamp;
+  files.MakeFolder(target);
+  if (files.FolderExists("ARR")) files.CopyFolder("ARR", target + "/ARR");
+  if (files.FolderExists("TEMP")) files.CopyFolder("TEMP", target + "/TEMP");
+}
+
+}  // namespace
+
+int HandleCrash(core::System& sys, int code) {
+  const core::CrashChoice choice = core::CrashScreen(sys, code);
+  // The clean-up and the save must not crash again: errors from here on are
+  // only noted.
+  sys.files().set_error_sink({});
+  if (choice == core::CrashChoice::kExitSaved || choice == core::CrashChoice::kRestartSaved) {
+    SaveCrashFolders(sys);
+  }
+  if (choice == core::CrashChoice::kExit || choice == core::CrashChoice::kExitSaved) {
+    ShutdownSystem(sys);
+    return 0;
+  }
+  sys.host.frontend.Exec(sys.files().Resolve("BIN/HALVO").string());
+  // Starting the program afresh failed: the program ends.
+  return 1;
+}
+
+namespace {
+
+void RemoveWorkFolder(core::System& sys, const std::string& folder) {
+  auto& files = sys.files();
+  { auto marker = files.Open(folder + "/a.a", services::OpenMode::kOutput); }
+  files.Kill(folder + "/*.*");
+  files.RemoveFolder(folder);
+}
+
+}  // namespace
+
+void WriteDebugLog(core::System& sys, std::string_view text) {
+  auto& files = sys.files();
+  {
+    auto log = files.Open("debug.txt", services::OpenMode::kAppend);
+    log.WriteLine(text);
+  }
+  if (text == "KillDebug") files.Kill("debug.txt");
+}
+
+void ShutdownSystem(core::System& sys) {
+  FreeAllExtendedMemory(sys);
+  ShutdownExtendedMemoryKit(sys);
+  sys.files().CloseAll();
+  StoreStopHook(sys);
+  RemoveWorkFolder(sys, "ARR");
+  RemoveWorkFolder(sys, "TEMP");
+}
+
+void RunSystem(core::System& sys) {
+  // Step 1, the tables, came with the System; 3, the handler, too.
+  core::SetHostIdentity(sys.identity);
+  core::SetReleaseIdentity(sys.identity);
+  WriteDebugLog(sys, "KillDebug");
+  RunBootSequence(sys);
+  InitialiseSystem(sys);
+  shell::RunShell(sys, "");
+  ShutdownSystem(sys);
+}
+
+int RunHalvo(services::Host& host) {
+  for (;;) {
+    core::System sys(host);
+    int code = 0;
+    try {
+      RunSystem(sys);
+    } catch (const core::CrashError& error) {
+      code = error.code;
+    } catch (const core::ProgramExit& exit) {
+      return exit.status;
+    } catch (const std::bad_alloc&) {
+      code = services::err::kOutOfMemory;
+    }
+    if (code != 0) {
+      try {
+        return HandleCrash(sys, code);
+      } catch (const core::CrashError&) {
+        return 1;
+      } catch (const core::ProgramExit& exit) {
+        return exit.status;
+      }
+    }
+    if (sys.state.Reboot == 0) return 0;
+  }
+}
+
+}  // namespace boot

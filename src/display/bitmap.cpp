@@ -1,0 +1,208 @@
+#include "display/bitmap.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "core/system.h"
+#include "hlvfs/paths.h"
+
+namespace display {
+
+namespace {
+
+constexpr std::size_t kWidthOffset = 18;
+constexpr std::size_t kHeightOffset = 22;
+// How much of a bitmap's pixel data is read at a time.
+constexpr std::size_t kReadChunk = 65536;
+constexpr std::int64_t kSegmentSize = static_cast<std::int64_t>(services::Vga::kSegmentSize);
+
+// The byte at a position of a header; bytes missing at the end read as zero.
+std::uint8_t ByteAt(std::string_view bytes, std::size_t at) {
+  return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
+}
+
+std::int32_t ReadInt32(std::string_view bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    value |= static_cast<std::uint32_t>(ByteAt(bytes, at + i)) << (8 * i);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+void WriteInt32(std::string& bytes, std::size_t at, std::uint32_t value) {
+  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+void WriteInt16(std::string& bytes, std::size_t at, std::uint16_t value) {
+  bytes[at] = static_cast<char>(value);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+std::int64_t SegmentOffset(std::int64_t address) {
+  const std::int64_t offset = address % kSegmentSize;
+  return offset < 0 ? offset + kSegmentSize : offset;
+}
+
+// Writes one bitmap row after another into the segment, tracking where the
+// next pixel goes.
+class BitmapWriter {
+ public:
+  BitmapWriter(std::vector<std::uint8_t>& segment, std::int64_t width, std::int64_t height,
+               std::int64_t bytes_per_line, std::int64_t x_offset, std::int64_t y_offset,
+               int transparent)
+      : segment_(segment),
+        width_(width),
+        height_(height),
+        bytes_per_line_(bytes_per_line),
+        x_offset_(x_offset),
+        y_offset_(y_offset),
+        transparent_(transparent) {}
+
+  bool done() const { return row_ >= height_; }
+  // How many more pixels the file could still give.
+  std::int64_t pixels_left() const { return (height_ - row_) * width_ - x_; }
+
+  void Put(std::uint8_t colour) {
+    if (colour != transparent_) segment_[SegmentOffset(RowStart(row_) + x_)] = colour;
+    if (++x_ == width_) {
+      x_ = 0;
+      ++row_;
+    }
+  }
+
+  // The file has ended: every pixel still to come is a zero. Their writes all
+  // store the same value, so only which bytes they reach matters; rows repeat
+  // their places in the segment after a period, and a row of 64 KiB or more
+  // reaches every byte.
+  void FinishWithZeros() {
+    if (done() || transparent_ == 0) return;
+    std::vector<std::int32_t> edges(services::Vga::kSegmentSize + 1, 0);
+    const auto mark = [&](std::int64_t start, std::int64_t count) {
+      count = std::min(count, kSegmentSize);
+      const std::int64_t from = SegmentOffset(start);
+      const std::int64_t to = from + count;
+      ++edges[from];
+      if (to <= kSegmentSize) {
+        --edges[to];
+      } else {
+        --edges[kSegmentSize];
+        ++edges[0];
+        --edges[to - kSegmentSize];
+      }
+    };
+    if (x_ != 0) {
+      mark(RowStart(row_) + x_, width_ - x_);
+      ++row_;
+    }
+    const std::int64_t step = SegmentOffset(bytes_per_line_);
+    const std::int64_t period = kSegmentSize / std::gcd(step, kSegmentSize);
+    const std::int64_t rows = std::min(height_ - row_, period);
+    for (std::int64_t r = 0; r < rows; ++r) mark(RowStart(row_ + r), width_);
+    row_ = height_;
+    std::int32_t depth = 0;
+    for (std::size_t at = 0; at < services::Vga::kSegmentSize; ++at) {
+      depth += edges[at];
+      if (depth > 0) segment_[at] = 0;
+    }
+  }
+
+ private:
+  // The address of a file row's first pixel; the first row is the bottom one.
+  std::int64_t RowStart(std::int64_t row) const {
+    const std::int64_t y = height_ - 1 - row;
+    return bytes_per_line_ * (y_offset_ + y) + x_offset_;
+  }
+
+  std::vector<std::uint8_t>& segment_;
+  const std::int64_t width_, height_, bytes_per_line_, x_offset_, y_offset_;
+  const int transparent_;
+  std::int64_t row_ = 0;
+  std::int64_t x_ = 0;
+};
+
+}  // namespace
+
+BitmapHeader DecodeBitmapHeader(std::string_view bytes) {
+  BitmapHeader header;
+  header.width = ReadInt32(bytes, kWidthOffset);
+  header.height = ReadInt32(bytes, kHeightOffset);
+  const std::size_t palette_at = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
+  for (std::size_t i = 0; i < header.palette.size(); ++i) {
+    const std::size_t at = palette_at + 4 * i;
+    header.palette[i] = {ByteAt(bytes, at), ByteAt(bytes, at + 1), ByteAt(bytes, at + 2)};
+  }
+  return header;
+}
+
+std::string EncodeBitmapHeader(const BitmapHeader& header) {
+  std::string bytes(kBitmapHeaderSize, '\0');
+  const std::uint32_t pixels =
+      static_cast<std::uint32_t>(header.width) * static_cast<std::uint32_t>(header.height);
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  WriteInt32(bytes, 2, static_cast<std::uint32_t>(kBitmapHeaderSize) + pixels);
+  WriteInt32(bytes, 10, static_cast<std::uint32_t>(kBitmapHeaderSize));
+  WriteInt32(bytes, 14, static_cast<std::uint32_t>(kBitmapInfoHeaderSize));
+  WriteInt32(bytes, kWidthOffset, static_cast<std::uint32_t>(header.width));
+  WriteInt32(bytes, kHeightOffset, static_cast<std::uint32_t>(header.height));
+  WriteInt16(bytes, 26, 1);  // planes
+  WriteInt16(bytes, 28, 8);  // bits a pixel
+  WriteInt32(bytes, 34, pixels);
+  WriteInt32(bytes, 46, 256);  // colours used
+  const std::size_t palette_at = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
+  for (std::size_t i = 0; i < header.palette.size(); ++i) {
+    bytes[palette_at + 4 * i] = static_cast<char>(header.palette[i].blue);
+    bytes[palette_at + 4 * i + 1] = static_cast<char>(header.palette[i].green);
+    bytes[palette_at + 4 * i + 2] = static_cast<char>(header.palette[i].red);
+  }
+  return bytes;
+}
+
+std::string BitmapHostPath(core::System& sys, std::string_view path) {
+  if (path.starts_with(hlvfs::kHostPrefix)) {
+    return std::string(path.substr(hlvfs::kHostPrefix.size()));
+  }
+  const std::int32_t remembered = sys.state.CurDir;
+  std::string host_path = hlvfs::HostPathOf(sys, path);
+  sys.state.CurDir = remembered;
+  return host_path;
+}
+
+void DrawBitmap(core::System& sys, int segment, int bytes_per_line, int x_offset, int y_offset,
+                std::string_view path, int palette_flag, int transparent) {
+  const std::string host_path = BitmapHostPath(sys, path);
+  services::HostFile file;
+  if (sys.files().CanOpenForReading(host_path)) {
+    file = sys.files().Open(host_path, services::OpenMode::kInput);
+  }
+  const std::string head = file.Read(kBitmapHeaderSize);
+  const BitmapHeader header = DecodeBitmapHeader(head);
+
+  services::Vga& vga = sys.screen().vga();
+  if (palette_flag != 0) {
+    vga.SetDacWriteIndex(0);
+    for (const BitmapColour& colour : header.palette) {
+      vga.WriteDacData(colour.red / 4);
+      vga.WriteDacData(colour.green / 4);
+      vga.WriteDacData(colour.blue / 4);
+    }
+  }
+
+  if (segment == kVideoSegment && header.width > 0 && header.height > 0) {
+    BitmapWriter writer(vga.segment(), header.width, header.height, bytes_per_line, x_offset,
+                        y_offset, transparent);
+    while (!writer.done()) {
+      const auto want = static_cast<std::size_t>(
+          std::min<std::int64_t>(writer.pixels_left(), static_cast<std::int64_t>(kReadChunk)));
+      const std::string chunk = file.Read(want);
+      for (const char byte : chunk) writer.Put(static_cast<std::uint8_t>(byte));
+      if (chunk.size() < want) break;
+    }
+    writer.FinishWithZeros();
+  }
+  file.Close();
+  sys.screen().Touch();
+}
+
+}  // namespace display

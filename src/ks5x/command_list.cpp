@@ -1,0 +1,138 @@
+#include "ks5x/command_list.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ks5x {
+
+namespace {
+
+// One command of the built-in list. The list gives the three numbers in the
+// order minimum, kind, maximum, unlike the entry's fields.
+struct ListedCommand {
+  std::string_view name;
+  std::int16_t minimum;
+  std::int16_t kind;
+  std::int16_t maximum;
+};
+
+inline constexpr std::string_view kTerminator = "END";
+
+// The KS5x command list as the system has always shipped it: the position of a
+// command is its number in compiled programs. "END" closes the list.
+constexpr ListedCommand kCommandList[] = {
+    {"f++", 1, 1, 1},   {"f--", 1, 1, 1},       {"%set", 2, 1, 2}, {"%add", 2, 2, 2},
+    {"%sub", 2, 2, 2},  {"%mul", 2, 1, 2},      {"%div", 2, 1, 2}, {"%mod", 2, 1, 2},
+    {"%and", 2, 1, 2},  {"%xor", 2, 1, 2},      {"%or", 2, 1, 2},  {"%pow", 2, 1, 2},
+    {"%sqr", 1, 1, 2},  {"&set", 2, 1, 2},      {"&add", 2, 2, 2}, {"&sub", 2, 2, 2},
+    {"&mul", 2, 1, 2},  {"&div", 2, 1, 2},      {"&mod", 2, 1, 2}, {"&and", 2, 1, 2},
+    {"&xor", 2, 1, 2},  {"&or", 2, 1, 2},       {"&pow", 2, 1, 2}, {"&sqr", 1, 1, 2},
+    {"!set", 2, 1, 2},  {"!add", 2, 2, 2},      {"!sub", 2, 2, 2}, {"!mul", 2, 1, 2},
+    {"!div", 2, 1, 2},  {"!mod", 2, 1, 2},      {"!and", 2, 1, 2}, {"!xor", 2, 1, 2},
+    {"!or", 2, 1, 2},   {"!pow", 2, 1, 2},      {"!sqr", 1, 1, 2}, {"#set", 2, 1, 2},
+    {"#add", 2, 2, 2},  {"#sub", 2, 2, 2},      {"#mul", 2, 1, 2}, {"#div", 2, 1, 2},
+    {"#mod", 2, 1, 2},  {"#and", 2, 1, 2},      {"#xor", 2, 1, 2}, {"#or", 2, 1, 2},
+    {"#pow", 2, 1, 2},  {"#sqr", 1, 1, 2},      {"$set", 2, 1, 2}, {"$add", 2, 2, 2},
+    {"$lft", 2, 1, 2},  {"$rgt", 2, 1, 2},      {"$mid", 2, 1, 3}, {"$cpt", 1, 1, 2},
+    {"$dcp", 1, 1, 2},  {"$c2h", 1, 1, 1},      {"$h2c", 1, 1, 1}, {"dsp", 0, 0, 1},
+    {"shw", 0, 0, 1},   {"lct", 2, 0, 2},       {"fgc", 1, 0, 3},  {"bgc", 1, 0, 3},
+    {"asc", 1, 1, 1},   {"chr", 1, 1, 1},       {"rnd", 2, 1, 2},  {"end", 0, 0, 0},
+    {"jmp", 1, 0, 1},   {"loc", 1, 0, 1},       {"ret", 0, 1, 2},  {"i>>", 2, 9, 2},
+    {"i<<", 2, 9, 2},   {"i=>", 2, 9, 2},       {"i=<", 2, 9, 2},  {"i==", 2, 9, 2},
+    {"i!=", 2, 9, 2},   {"}", 0, 0, 0},         {"res", 1, 0, 1},  {"line", 5, 0, 6},
+    {"circ", 4, 0, 4},  {"pset", 3, 0, 3},      {"key", 1, 1, 1},  {"clear", 0, 0, 0},
+    {"%idiv", 2, 1, 2}, {"&idiv", 2, 1, 2},     {"noop", 0, 0, 0}, {"rjmp", 0, 0, 0},
+    {"jret", 0, 0, 0},  {kTerminator, 0, 0, 0},
+};
+
+// The last slot the loader fills; the lookup's scan may look one further.
+constexpr int kLastLoadedSlot = 255;
+
+template <std::size_t N>
+std::array<char, N> Padded(std::string_view text) {
+  std::array<char, N> field;
+  field.fill(' ');
+  std::copy_n(text.begin(), std::min(text.size(), N), field.begin());
+  return field;
+}
+
+// The numeric value of a decimal text, as BASIC's VAL reads one: leading
+// blanks, a sign, digits and a fraction; reading stops at anything else.
+double DecimalValue(std::string_view text) {
+  std::size_t at = text.find_first_not_of(' ');
+  if (at == std::string_view::npos) return 0;
+  double sign = 1;
+  if (text[at] == '-' || text[at] == '+') {
+    if (text[at] == '-') sign = -1;
+    ++at;
+  }
+  double value = 0;
+  double scale = 0;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && scale == 0) {
+      scale = 1;
+    } else if (std::isdigit(static_cast<unsigned char>(c))) {
+      if (scale == 0) {
+        value = value * 10 + (c - '0');
+      } else {
+        scale /= 10;
+        value += (c - '0') * scale;
+      }
+    } else {
+      break;
+    }
+  }
+  return sign * value;
+}
+
+}  // namespace
+
+std::string EntryName(const core::CommandEntry& entry) {
+  std::string name(entry.name.begin(), entry.name.end());
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+void LoadCommandTable(core::CommandTable& table) {
+  int slot = 0;
+  for (const ListedCommand& listed : kCommandList) {
+    if (slot > kLastLoadedSlot) break;
+    core::CommandEntry& entry = table[static_cast<std::size_t>(slot)];
+    entry.name = Padded<core::kCommandNameWidth>(listed.name);
+    if (EntryName(entry) == kTerminator) break;
+    entry.minimum = listed.minimum;
+    entry.kind = listed.kind;
+    entry.maximum = listed.maximum;
+    entry.version = Padded<core::kTableVersionWidth>(kTableVersion);
+    ++slot;
+  }
+}
+
+std::int16_t LookupCommand(const core::CommandTable& table, std::string_view name, int mode,
+                           std::string_view min_version) {
+  const std::string table_version(table[0].version.begin(), table[0].version.end());
+  if (DecimalValue(min_version) > DecimalValue(table_version)) return kLookupVersionTooNew;
+  for (int slot = 0; slot < core::kCommandSlots; ++slot) {
+    const core::CommandEntry& entry = table[static_cast<std::size_t>(slot)];
+    const std::string entry_name = EntryName(entry);
+    if (entry_name == kTerminator) return kLookupNotFound;
+    if (entry_name != name) continue;
+    switch (static_cast<LookupMode>(mode)) {
+      case LookupMode::kNumber:
+        return static_cast<std::int16_t>(slot);
+      case LookupMode::kMinimum:
+        return entry.minimum;
+      case LookupMode::kKind:
+        return entry.kind;
+      case LookupMode::kMaximum:
+        return entry.maximum;
+    }
+    return kLookupBadMode;
+  }
+  // A table without its terminator (not loaded yet) knows no command; the
+  // scan must not run past the last slot.
+  return kLookupNotFound;
+}
+
+}  // namespace ks5x

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/command_table.h"
+
+namespace ks5x {
+
+// The table version stamped into every compiled program.
+inline constexpr std::string_view kTableVersion = "51";
+
+// What LookupCommand hands back for a found entry.
+enum class LookupMode : int { kNumber = 0, kMinimum = 1, kKind = 2, kMaximum = 3 };
+
+inline constexpr std::int16_t kLookupBadMode = -1;
+inline constexpr std::int16_t kLookupVersionTooNew = -2;
+inline constexpr std::int16_t kLookupNotFound = -3;
+
+// Fills the table from the built-in command list, slot 0 upwards, up to and
+// including the "END" terminator.
+void LoadCommandTable(core::CommandTable& table);
+
+// The number (or another field, by mode) of the command spelt exactly name.
+// -1 for an unknown mode, -2 when min_version is above the table version, -3
+// when the name is not in the table.
+[[nodiscard]] std::int16_t LookupCommand(const core::CommandTable& table, std::string_view name,
+                                         int mode, std::string_view min_version);
+
+// The entry's name without its padding spaces.
+[[nodiscard]] std::string EntryName(const core::CommandEntry& entry);
+
+}  // namespace ks5x

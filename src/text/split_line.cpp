@@ -1,0 +1,81 @@
+#include "text/split_line.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace text {
+
+namespace {
+
+constexpr char kQuote = '"';
+
+TokenList Encode(const std::vector<std::string>& items) {
+  TokenList list;
+  const auto count = static_cast<std::uint16_t>(items.size());
+  list.bytes.push_back(static_cast<char>(count & 0xFF));
+  list.bytes.push_back(static_cast<char>(count >> 8));
+  for (const std::string& item : items) {
+    list.bytes.push_back(static_cast<char>(static_cast<std::uint8_t>(item.size())));
+    list.bytes += item;
+  }
+  return list;
+}
+
+}  // namespace
+
+TokenList SplitLine(std::string_view text, std::string_view separator, bool keep_quotes) {
+  if (separator.empty() || text.find(separator) == std::string_view::npos) {
+    // A length byte holds at most 255: a longer line keeps its first 255 bytes.
+    return Encode({std::string(text.substr(0, std::min(text.size(), kMaxItemLength)))});
+  }
+  const char first = separator.front();
+  const char last = separator.back();
+  // Where the separator's last character must stand, seen from its first.
+  const std::size_t reach = separator.size() - 1;
+
+  std::vector<std::string> items;
+  std::string item;
+  bool in_quotes = false;
+  const auto append = [&item](char c) {
+    if (item.size() < kMaxItemLength) item.push_back(c);
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == first && !in_quotes) {
+      const bool is_last_character = i + 1 == text.size();
+      if (!is_last_character && i + reach < text.size() && text[i + reach] == last) {
+        items.push_back(std::move(item));
+        item.clear();
+      }
+    } else if (c == kQuote) {
+      in_quotes = !in_quotes;
+      if (keep_quotes) append(c);
+    } else {
+      append(c);
+    }
+    if (static_cast<int>(items.size()) == kMaxClosedItems) break;
+  }
+  items.push_back(std::move(item));
+  return Encode(items);
+}
+
+int ItemCount(const TokenList& list) {
+  if (list.bytes.size() < 2) return 0;
+  const auto low = static_cast<std::uint8_t>(list.bytes[0]);
+  const auto high = static_cast<std::uint8_t>(list.bytes[1]);
+  return static_cast<std::int16_t>(low | high << 8);
+}
+
+std::string GetItem(const TokenList& list, int n) {
+  if (n < 1 || n > ItemCount(list)) return {};
+  std::size_t at = 2;
+  for (int i = 1;; ++i) {
+    if (at >= list.bytes.size()) return {};
+    const std::size_t length = static_cast<std::uint8_t>(list.bytes[at]);
+    ++at;
+    if (i == n) return list.bytes.substr(at, std::min(length, list.bytes.size() - at));
+    at += length;
+  }
+}
+
+}  // namespace text

@@ -1,0 +1,369 @@
+#include "ks5x/packed_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/bytes.h"
+
+namespace compiler {
+namespace {
+
+using test_support::Bytes;
+using test_support::Hex;
+
+// The codes of a stream as the writer put them: the width follows the widen
+// and prune codes; reading ends with the two zero codes after the end code,
+// whose last bits the writer drops (they read as 0 here).
+std::vector<unsigned> ReadCodes(std::string_view packed) {
+  std::vector<unsigned> codes;
+  unsigned width = 9;
+  std::size_t bit = 0;
+  int after_end = -1;
+  while (bit + width <= packed.size() * 8 || (after_end >= 0 && bit < packed.size() * 8 + 16)) {
+    unsigned code = 0;
+    for (unsigned k = 0; k < width; ++k, ++bit) {
+      if (bit / 8 >= packed.size()) continue;
+      const unsigned byte = static_cast<unsigned char>(packed[bit / 8]);
+      code |= ((byte >> (bit % 8)) & 1u) << k;
+    }
+    codes.push_back(code);
+    if (after_end >= 0) {
+      if (++after_end == 2) break;
+    } else if (code == 256) {
+      after_end = 0;
+    } else if (code == 257) {
+      ++width;
+    } else if (code == 258) {
+      width = 9;
+    }
+  }
+  return codes;
+}
+
+// The packer written the plain way, step by step as the format is described
+// (a map for the dictionary, a byte-at-a-time bit writer), to hold the fast
+// packer to the same bytes.
+std::string ReferencePack(std::string_view input) {
+  std::map<std::pair<unsigned, unsigned>, unsigned> codes;  // (prefix, byte) -> code
+  std::vector<unsigned> uses(4097, 0);
+  unsigned next_free = 259, width = 9, threshold = 512;
+  std::string out;
+  std::uint64_t accumulator = 0;
+  unsigned count = 0;
+  auto write = [&](unsigned code) {
+    accumulator += std::uint64_t{code} << count;
+    count += width;
+    while (count >= 8) {
+      out.push_back(static_cast<char>(accumulator & 0xFF));
+      accumulator >>= 8;
+      count -= 8;
+    }
+  };
+  auto emit = [&](unsigned code) {
+    while (threshold <= code && width < 12) {
+      write(257);
+      threshold *= 2;
+      ++width;
+    }
+    write(code);
+  };
+  auto prune = [&] {
+    std::vector<std::pair<unsigned, unsigned>> kept;  // (key, old code)
+    for (const auto& [pair, code] : codes) {
+      if (uses[code] > 0) kept.emplace_back(pair.first * 4096 + pair.second, code);
+    }
+    std::sort(kept.begin(), kept.end());
+    std::map<unsigned, unsigned> new_code;
+    for (std::size_t j = 0; j < kept.size(); ++j) new_code[kept[j].second] = 259 + j;
+    std::map<std::pair<unsigned, unsigned>, unsigned> rebuilt;
+    for (const auto& [key, old] : kept) {
+      unsigned prefix = key / 4096;
+      if (prefix >= 259) prefix = new_code.at(prefix);
+      rebuilt[{prefix, key % 4096}] = new_code[old];
+    }
+    codes = std::move(rebuilt);
+    std::fill(uses.begin(), uses.end(), 0);
+    next_free = 259 + kept.size();
+    width = 9;
+    threshold = 512;
+  };
+  if (!input.empty()) {
+    unsigned w = static_cast<unsigned char>(input[0]);
+    for (std::size_t i = 1; i < input.size(); ++i) {
+      const unsigned c = static_cast<unsigned char>(input[i]);
+      const auto found = codes.find({w, c});
+      if (found != codes.end()) {
+        w = found->second;
+        ++uses[w];
+        continue;
+      }
+      emit(w);
+      codes[{w, c}] = next_free++;
+      w = c;
+      if (next_free > 4096) {
+        write(258);
+        prune();
+      }
+    }
+    emit(w);
+  }
+  write(256);
+  write(0);
+  write(0);
+  return out;
+}
+
+// Text of pseudo-words with a skewed choice, like source text and constants.
+std::string MakeText(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::string> words;
+  for (int k = 0; k < 3000; ++k) {
+    std::string word;
+    const int length = 2 + static_cast<int>(random() % 9);
+    for (int j = 0; j < length; ++j) word.push_back(static_cast<char>('a' + random() % 26));
+    words.push_back(word);
+  }
+  std::string text;
+  while (text.size() < size) {
+    const std::size_t pick = (random() % words.size()) * (random() % words.size()) / words.size();
+    text += words[pick];
+    text.push_back(random() % 12 == 0 ? '\r' : ' ');
+  }
+  text.resize(size);
+  return text;
+}
+
+std::string MakeRandom(std::size_t size, unsigned seed, unsigned alphabet) {
+  std::mt19937 random(seed);
+  std::string bytes(size, '\0');
+  for (char& b : bytes) b = static_cast<char>(random() % alphabet);
+  return bytes;
+}
+
+std::size_t CountCode(const std::vector<unsigned>& codes, unsigned code) {
+  return static_cast<std::size_t>(std::count(codes.begin(), codes.end(), code));
+}
+
+TEST(PackedStream, GoldenStreams) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string packed;
+  };
+  const Case cases[] = {
+      // Codes 41h, 256, 0, 0 in 9 bits; the last 4 bits are dropped.
+      {"single byte", Bytes({0x41}), Bytes({0x41, 0x00, 0x02, 0x00})},
+      // Codes 61h, 259, 256, 0, 0.
+      {"three equal bytes", Bytes({0x61, 0x61, 0x61}), Bytes({0x61, 0x06, 0x02, 0x04, 0x00})},
+      // The body of a program that is only "end": codes 3Fh, 0, 256, 0, 0.
+      {"end record", Bytes({0x3F, 0x00}), Bytes({0x3F, 0x00, 0x00, 0x04, 0x00})},
+      // Codes 256, 0, 0: three whole bytes.
+      {"empty input", "", Bytes({0x00, 0x01, 0x00})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Hex(ks5x::LzwPack(c.input)), Hex(c.packed)) << c.name;
+    EXPECT_EQ(Hex(ks5x::LzwUnpack(c.packed)), Hex(c.input)) << c.name;
+  }
+}
+
+TEST(PackedStream, CodeOfTheEntryJustMadeUnpacksFromThePreviousString) {
+  const std::string packed = ks5x::LzwPack("aaa");
+  EXPECT_EQ(ReadCodes(packed), (std::vector<unsigned>{0x61, 259, 256, 0, 0}));
+  EXPECT_EQ(ks5x::LzwUnpack(packed), "aaa");
+}
+
+TEST(PackedStream, WidenComesBeforeTheFirstWideCodeAlsoWhenItIsTheLast) {
+  // The bytes 0..254 make the entries 259..513, one per neighbouring pair;
+  // entry 512 is (253, 254), and the tail 253 254 ends the input on it.
+  std::string input;
+  for (unsigned b = 0; b <= 254; ++b) input.push_back(static_cast<char>(b));
+  input += Bytes({253, 254});
+  const std::vector<unsigned> codes = ReadCodes(ks5x::LzwPack(input));
+  std::vector<unsigned> expected;
+  for (unsigned b = 0; b <= 254; ++b) expected.push_back(b);
+  expected.insert(expected.end(), {257, 512, 256, 0, 0});
+  EXPECT_EQ(codes, expected);
+  EXPECT_EQ(ks5x::LzwUnpack(ks5x::LzwPack(input)), input);
+}
+
+TEST(PackedStream, WidensToTwelveBitsAndNoFurther) {
+  const std::string input = MakeText(40000, 7);
+  const std::string packed = ks5x::LzwPack(input);
+  const std::vector<unsigned> codes = ReadCodes(packed);
+  unsigned width = 9;
+  unsigned threshold = 512;
+  for (std::size_t k = 0; k < codes.size(); ++k) {
+    const unsigned code = codes[k];
+    if (code == 257) {
+      ASSERT_LT(width, 12u) << "widen at code index " << k;
+      ++width;
+      threshold *= 2;
+    } else if (code == 258) {
+      width = 9;
+      threshold = 512;
+    } else if (code == 256) {
+      break;
+    } else {
+      ASSERT_LT(code, threshold) << "code " << code << " at index " << k << " without widen";
+      ASSERT_LE(code, 4095u) << "index " << k;
+      // A widen is written only when the code needs it.
+      if (k > 0 && codes[k - 1] == 257) {
+        EXPECT_GE(code, threshold / 2) << "index " << k;
+      }
+    }
+  }
+  EXPECT_EQ(width, 12u);
+  EXPECT_EQ(ks5x::LzwUnpack(packed), input);
+}
+
+TEST(PackedStream, AfterAPruneThatKeepsEveryEntryTheNextStringPrunesAtOnce) {
+  // A run of one byte uses every entry it makes: entry k is the run of
+  // k - 257 bytes, and each longer run passes through all shorter ones.
+  // Runs of 2 to 3838 bytes fill the dictionary; the run after that ends on
+  // entry 4095 and makes 4096, so the prune keeps all 3837 entries.
+  std::size_t first_fill = 0;
+  for (std::size_t run = 2; run <= 3838; ++run) first_fill += run;
+  const std::string input(first_fill + 5 * 3838 + 17, 'a');
+  const std::string packed = ks5x::LzwPack(input);
+  const std::vector<unsigned> codes = ReadCodes(packed);
+  EXPECT_EQ(packed, ReferencePack(input));
+
+  const auto first_prune = std::find(codes.begin(), codes.end(), 258u);
+  ASSERT_NE(first_prune, codes.end());
+  // From then on the next free code is 4096: every data code is the whole
+  // dictionary's longest run, and the entry it makes forces the next prune.
+  const std::vector<unsigned> cycle = {257, 257, 257, 4095, 258};
+  std::size_t cycles = 0;
+  auto at = first_prune + 1;
+  while (codes.end() - at >= 5 && std::equal(cycle.begin(), cycle.end(), at)) {
+    at += 5;
+    ++cycles;
+  }
+  EXPECT_EQ(cycles, 5u);
+  EXPECT_EQ(ks5x::LzwUnpack(packed), input);
+}
+
+TEST(PackedStream, RoundTripsAndMatchesThePlainPacker) {
+  struct Case {
+    const char* name;
+    std::string input;
+    std::size_t min_prunes;
+  };
+  std::string cycles;
+  for (int k = 0; k < 3000; ++k) cycles.push_back(static_cast<char>(k % 256));
+  std::string two_bytes;
+  for (int k = 0; k < 50000; ++k) two_bytes += Bytes({0x00, 0xFF});
+  const Case cases[] = {
+      {"two different bytes", Bytes({0x01, 0x02}), 0},
+      {"byte values in order", cycles, 0},
+      {"text", MakeText(300000, 1), 10},
+      {"text with a different vocabulary", MakeText(120000, 2), 4},
+      {"random bytes", MakeRandom(200000, 3, 256), 40},
+      {"four-letter alphabet", MakeRandom(150000, 4, 4), 5},
+      {"two alternating bytes", two_bytes, 0},
+      {"zeros", std::string(2000000, '\0'), 0},
+  };
+  for (const Case& c : cases) {
+    const std::string packed = ks5x::LzwPack(c.input);
+    EXPECT_EQ(packed, ReferencePack(c.input)) << c.name;
+    EXPECT_GE(CountCode(ReadCodes(packed), 258), c.min_prunes) << c.name;
+    EXPECT_EQ(ks5x::LzwUnpack(packed), c.input) << c.name;
+  }
+}
+
+TEST(PackedStream, TruncatedStreamUnpacksToAPrefix) {
+  const std::string input = MakeText(60000, 5);
+  const std::string packed = ks5x::LzwPack(input);
+  ASSERT_GE(CountCode(ReadCodes(packed), 258), 2u);
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 0; cut < packed.size(); cut += 1 + cut / 50) cuts.push_back(cut);
+  cuts.push_back(packed.size());
+  std::size_t previous = 0;
+  for (std::size_t cut : cuts) {
+    const std::string out = ks5x::LzwUnpack(std::string_view(packed).substr(0, cut));
+    ASSERT_LE(out.size(), input.size()) << "cut at " << cut;
+    ASSERT_EQ(out, input.substr(0, out.size())) << "cut at " << cut;
+    ASSERT_GE(out.size(), previous) << "cut at " << cut;
+    previous = out.size();
+  }
+  EXPECT_EQ(previous, input.size());
+}
+
+TEST(PackedStream, DamagedStreamsStopAtTheDamage) {
+  // Code streams written by hand; the width follows the widen and prune codes.
+  auto stream = [](std::initializer_list<unsigned> codes) {
+    std::string out;
+    std::uint64_t accumulator = 0;
+    unsigned count = 0;
+    unsigned width = 9;
+    for (unsigned code : codes) {
+      accumulator |= std::uint64_t{code} << count;
+      count += width;
+      if (code == 257) ++width;
+      if (code == 258) width = 9;
+      while (count >= 8) {
+        out.push_back(static_cast<char>(accumulator & 0xFF));
+        accumulator >>= 8;
+        count -= 8;
+      }
+    }
+    if (count > 0) out.push_back(static_cast<char>(accumulator));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::string packed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"code above the next free code", stream({'A', 'B', 261, 'C'}), "AB"},
+      {"code equal to the next free code", stream({'A', 'B', 260, 256}), "ABBB"},
+      {"entry code as the first code", stream({259, 'A'}), ""},
+      {"entry not yet made after a prune", stream({'A', 'B', 258, 259, 'C'}), "AB"},
+      {"no end code", stream({'A', 'B', 259}), "ABAB"},
+      {"widen past twelve bits", stream({'A', 257, 257, 257, 257, 'B', 256}), "A"},
+      {"widen to twelve bits", stream({'A', 257, 257, 257, 'B', 256}), "AB"},
+      {"two prunes in a row", stream({'A', 'B', 259, 258, 258, 'C', 256}), "ABABC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ks5x::LzwUnpack(c.packed), c.expected) << c.name;
+}
+
+TEST(PackedStream, RandomInputUnpacksWithinItsBound) {
+  std::mt19937 random(11);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t size = random() % 600;
+    std::string bytes(size, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    // Mostly small codes, so that the decoder gets far into the stream.
+    if (round % 2 == 0) {
+      for (std::size_t k = 1; k < bytes.size(); k += 2) bytes[k] &= 0x03;
+    }
+    const std::string out = ks5x::LzwUnpack(bytes);
+    // One code of at least 9 bits gives at most a string of 3839 bytes.
+    ASSERT_LE(out.size(), (size * 8 / 9) * 3839) << "round " << round;
+  }
+}
+
+TEST(PackedStream, OutputLimitCutsTheOutput) {
+  const std::string input = MakeText(50000, 9);
+  const std::string packed = ks5x::LzwPack(input);
+  struct Case {
+    std::size_t limit;
+    std::size_t expected;
+  };
+  const Case cases[] = {{0, 0}, {1, 1}, {1000, 1000}, {50000, 50000}, {90000, 50000}};
+  for (const Case& c : cases) {
+    const std::string out = ks5x::LzwUnpack(packed, c.limit);
+    EXPECT_EQ(out, input.substr(0, c.expected)) << "limit " << c.limit;
+  }
+}
+
+}  // namespace
+}  // namespace compiler
