@@ -184,8 +184,8 @@ void RunBootScreen(core::System& sys) {
   Log(sys, "Ok", true);
   display::DrawLine(sys, 5, 179, 315, 186, kBarFrameColour, display::kBoxOutline);
 
-  // The original switched off a keyboard routine of its host here; this host
-  // has none, so the step only shows its picture and logs.
+  // There is no resident keyboard routine to switch off on this host: the
+  // step shows its picture and logs, so the boot screen keeps its order.
   Log(sys, "Loading keyboard settings - ", false);
   Picture(sys, "Keyboard.bmp", 0, 0);
   Pause(sys, 0.2);

@@ -76,7 +76,8 @@ void ShutdownSystem(core::System& sys) {
 }
 
 void RunSystem(core::System& sys) {
-  // Step 1, the tables, came with the System; 3, the handler, too.
+  // The state tables and the error handler come ready with the System; the
+  // run begins by naming the host and the release.
   core::SetHostIdentity(sys.identity);
   core::SetReleaseIdentity(sys.identity);
   WriteDebugLog(sys, "KillDebug");

@@ -35,7 +35,8 @@ struct SharedState {
   char probe_flag = '\0';
 };
 
-// The system's settings: values the original built in, kept in one place.
+// The system's settings: fixed values it depends on, kept in one place so
+// that a host can set them.
 struct Settings {
   // Shown on the two fatal boot screens.
   std::string maintainers_contact = "halvo-maintainers@users.invalid";

@@ -5,7 +5,8 @@
 namespace services {
 
 // The classic 24-bit BASIC random generator: x = (x * 16598013 + 12820163)
-// mod 2^24, the value x / 2^24. Authentic, and reproducible when seeded.
+// mod 2^24, the value x / 2^24. The random sequences programs see depend on
+// it; reproducible when seeded.
 class Random {
  public:
   static constexpr std::uint32_t kFirstSeed = 327680;

@@ -47,7 +47,7 @@ std::vector<unsigned> ReadCodes(std::string_view packed) {
   return codes;
 }
 
-// The packer written the plain way, step by step as the format is described
+// The packer written the plain way, one code at a time
 // (a map for the dictionary, a byte-at-a-time bit writer), to hold the fast
 // packer to the same bytes.
 std::string ReferencePack(std::string_view input) {

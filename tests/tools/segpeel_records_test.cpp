@@ -112,7 +112,7 @@ TEST(SegpeelRecords, ReadsEveryPublicNameOfARecord) {
 }
 
 TEST(SegpeelRecords, ManySymbolsAndHighOffsetsAreKept) {
-  // Past the original's 8192 entries and its signed 16-bit offsets.
+  // More than 8192 symbols, and offsets past the signed 16-bit range.
   ObjectBuilder builder = Module();
   constexpr std::size_t kCount = 9000;
   for (std::size_t i = 0; i < kCount; ++i) {
