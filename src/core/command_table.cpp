@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
+#include "services/bytes.h"
+
 namespace core {
 
 namespace {
 
 std::int16_t Word(std::span<const std::uint8_t, kCommandEntrySize> bytes, std::size_t at) {
-  return static_cast<std::int16_t>(bytes[at] | bytes[at + 1] << 8);
+  return static_cast<std::int16_t>(services::le::U16(bytes.data() + at));
 }
 
 void PutWord(std::span<std::uint8_t, kCommandEntrySize> bytes, std::size_t at, std::int16_t value) {
-  const auto word = static_cast<std::uint16_t>(value);
-  bytes[at] = static_cast<std::uint8_t>(word & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(word >> 8);
+  services::le::PutU16(bytes.data() + at, static_cast<std::uint16_t>(value));
 }
 
 // Field offsets within the 13 stored bytes.

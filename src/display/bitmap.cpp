@@ -6,13 +6,26 @@
 
 #include "core/system.h"
 #include "hlvfs/paths.h"
+#include "services/bytes.h"
 
 namespace display {
 
 namespace {
 
+// Where the fields of the two headers lie (the file header, then the
+// information header from kBitmapFileHeaderSize on).
+constexpr std::size_t kFileSizeOffset = 2;
+constexpr std::size_t kPixelDataOffset = 10;
+constexpr std::size_t kInfoSizeOffset = 14;
 constexpr std::size_t kWidthOffset = 18;
 constexpr std::size_t kHeightOffset = 22;
+constexpr std::size_t kPlanesOffset = 26;
+constexpr std::size_t kBitsPerPixelOffset = 28;
+constexpr std::size_t kImageSizeOffset = 34;
+constexpr std::size_t kColoursUsedOffset = 46;
+constexpr std::uint16_t kPlanes = 1;
+constexpr std::uint16_t kBitsPerPixel = 8;
+constexpr std::uint32_t kColoursUsed = 256;
 // How much of a bitmap's pixel data is read at a time.
 constexpr std::size_t kReadChunk = 65536;
 constexpr std::int64_t kSegmentSize = static_cast<std::int64_t>(services::Vga::kSegmentSize);
@@ -20,23 +33,6 @@ constexpr std::int64_t kSegmentSize = static_cast<std::int64_t>(services::Vga::k
 // The byte at a position of a header; bytes missing at the end read as zero.
 std::uint8_t ByteAt(std::string_view bytes, std::size_t at) {
   return at < bytes.size() ? static_cast<std::uint8_t>(bytes[at]) : 0;
-}
-
-std::int32_t ReadInt32(std::string_view bytes, std::size_t at) {
-  std::uint32_t value = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    value |= static_cast<std::uint32_t>(ByteAt(bytes, at + i)) << (8 * i);
-  }
-  return static_cast<std::int32_t>(value);
-}
-
-void WriteInt32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-void WriteInt16(std::string& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<char>(value);
-  bytes[at + 1] = static_cast<char>(value >> 8);
 }
 
 std::int64_t SegmentOffset(std::int64_t address) {
@@ -125,8 +121,8 @@ class BitmapWriter {
 
 BitmapHeader DecodeBitmapHeader(std::string_view bytes) {
   BitmapHeader header;
-  header.width = ReadInt32(bytes, kWidthOffset);
-  header.height = ReadInt32(bytes, kHeightOffset);
+  header.width = static_cast<std::int32_t>(services::le::U32At(bytes, kWidthOffset));
+  header.height = static_cast<std::int32_t>(services::le::U32At(bytes, kHeightOffset));
   const std::size_t palette_at = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
   for (std::size_t i = 0; i < header.palette.size(); ++i) {
     const std::size_t at = palette_at + 4 * i;
@@ -141,15 +137,18 @@ std::string EncodeBitmapHeader(const BitmapHeader& header) {
       static_cast<std::uint32_t>(header.width) * static_cast<std::uint32_t>(header.height);
   bytes[0] = 'B';
   bytes[1] = 'M';
-  WriteInt32(bytes, 2, static_cast<std::uint32_t>(kBitmapHeaderSize) + pixels);
-  WriteInt32(bytes, 10, static_cast<std::uint32_t>(kBitmapHeaderSize));
-  WriteInt32(bytes, 14, static_cast<std::uint32_t>(kBitmapInfoHeaderSize));
-  WriteInt32(bytes, kWidthOffset, static_cast<std::uint32_t>(header.width));
-  WriteInt32(bytes, kHeightOffset, static_cast<std::uint32_t>(header.height));
-  WriteInt16(bytes, 26, 1);  // planes
-  WriteInt16(bytes, 28, 8);  // bits a pixel
-  WriteInt32(bytes, 34, pixels);
-  WriteInt32(bytes, 46, 256);  // colours used
+  char* at = bytes.data();
+  using services::le::PutU16;
+  using services::le::PutU32;
+  PutU32(at + kFileSizeOffset, static_cast<std::uint32_t>(kBitmapHeaderSize) + pixels);
+  PutU32(at + kPixelDataOffset, static_cast<std::uint32_t>(kBitmapHeaderSize));
+  PutU32(at + kInfoSizeOffset, static_cast<std::uint32_t>(kBitmapInfoHeaderSize));
+  PutU32(at + kWidthOffset, static_cast<std::uint32_t>(header.width));
+  PutU32(at + kHeightOffset, static_cast<std::uint32_t>(header.height));
+  PutU16(at + kPlanesOffset, kPlanes);
+  PutU16(at + kBitsPerPixelOffset, kBitsPerPixel);
+  PutU32(at + kImageSizeOffset, pixels);
+  PutU32(at + kColoursUsedOffset, kColoursUsed);
   const std::size_t palette_at = kBitmapFileHeaderSize + kBitmapInfoHeaderSize;
   for (std::size_t i = 0; i < header.palette.size(); ++i) {
     bytes[palette_at + 4 * i] = static_cast<char>(header.palette[i].blue);

@@ -9,6 +9,7 @@
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "services/bytes.h"
 #include "services/hex_cipher.h"
 
 namespace gui {
@@ -17,16 +18,12 @@ namespace {
 
 constexpr std::size_t kRoleSize = 6;  // a 5-character text enciphered
 void PutLength(std::string& out, std::size_t length) {
-  out.push_back(static_cast<char>(length & 0xFF));
-  out.push_back(static_cast<char>((length >> 8) & 0xFF));
+  services::le::AppendU16(out, static_cast<std::uint16_t>(length));
 }
 
 // A 16-bit length at offset, reading missing bytes as zero.
 std::size_t GetLength(std::string_view bytes, std::size_t offset) {
-  const auto byte = [&](std::size_t at) -> std::size_t {
-    return at < bytes.size() ? static_cast<unsigned char>(bytes[at]) : 0;
-  };
-  return byte(offset) | (byte(offset + 1) << 8);
+  return services::le::U16At(bytes, offset);
 }
 
 std::string_view Field(std::string_view bytes, std::size_t offset, std::size_t length) {

@@ -6,15 +6,14 @@
 
 #include "core/system.h"
 #include "core/util.h"
+#include "services/bytes.h"
 
 namespace shell {
 
 std::int16_t KeyCodeOf(std::string_view key) {
   std::string padded = std::string(2, '\0') + std::string(key);
   padded = padded.substr(padded.size() - 2);
-  const auto low = static_cast<std::uint8_t>(padded[0]);
-  const auto high = static_cast<std::uint8_t>(padded[1]);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+  return static_cast<std::int16_t>(services::le::U16(padded.data()));
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "services/bytes.h"
+
 namespace text {
 
 namespace {
@@ -12,8 +14,7 @@ constexpr char kQuote = '"';
 TokenList Encode(const std::vector<std::string>& items) {
   TokenList list;
   const auto count = static_cast<std::uint16_t>(items.size());
-  list.bytes.push_back(static_cast<char>(count & 0xFF));
-  list.bytes.push_back(static_cast<char>(count >> 8));
+  services::le::AppendU16(list.bytes, count);
   for (const std::string& item : items) {
     list.bytes.push_back(static_cast<char>(static_cast<std::uint8_t>(item.size())));
     list.bytes += item;
@@ -61,9 +62,7 @@ TokenList SplitLine(std::string_view text, std::string_view separator, bool keep
 
 int ItemCount(const TokenList& list) {
   if (list.bytes.size() < 2) return 0;
-  const auto low = static_cast<std::uint8_t>(list.bytes[0]);
-  const auto high = static_cast<std::uint8_t>(list.bytes[1]);
-  return static_cast<std::int16_t>(low | high << 8);
+  return static_cast<std::int16_t>(services::le::U16(list.bytes.data()));
 }
 
 std::string GetItem(const TokenList& list, int n) {

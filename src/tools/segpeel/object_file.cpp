@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "services/bytes.h"
+
 namespace segpeel {
 
 namespace {
@@ -37,12 +39,11 @@ RecordKind KindOf(std::uint8_t type) {
 }
 
 std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t at) {
-  return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+  return services::le::U16(bytes.data() + at);
 }
 
 void PutWord(std::span<std::uint8_t> bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+  services::le::PutU16(bytes.data() + at, value);
 }
 
 // Reads fields from a record's contents (checksum excluded), refusing to
