@@ -13,6 +13,7 @@
 
 #include "compiler/compiler.h"
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -90,7 +91,7 @@ struct Timing {
 Timing TimeCompile(int lines) {
   scripted::Session session;
   core::System sys(session.host);
-  for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+  scripted::MakeWorkFolders(sys);
   hlvfs::MakeDir(sys, "Halvo");
   ks5x::LoadCommandTable(sys.commands);
   const std::string source = MakeSource(lines);

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "frontend/scripted/temp_folder.h"
+
 namespace {
 
 constexpr int kRounds = 5;
@@ -114,11 +116,8 @@ bool Measure(const char* name, const std::string& input, const std::filesystem::
 int main(int argc, char** argv) {
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
   const std::size_t size = megabytes * 1000 * 1000;
-  const auto folder =
-      std::filesystem::temp_directory_path() / ("halvo-bench-packed-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  const bool ok =
-      Measure("text", MakeText(size), folder) && Measure("random bytes", MakeRandom(size), folder);
-  std::filesystem::remove_all(folder);
+  const scripted::TempFolder folder("halvo-bench-packed");
+  const bool ok = Measure("text", MakeText(size), folder.path()) &&
+                  Measure("random bytes", MakeRandom(size), folder.path());
   return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "core/system.h"
 #include "execute/loader.h"
 #include "execute/runner.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -52,7 +53,7 @@ struct Result {
 Result RunOnce(bool kit, int programs, int turns) {
   scripted::Session session;
   core::System sys(session.host);
-  for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+  scripted::MakeWorkFolders(sys);
   hlvfs::MakeDir(sys, "Halvo");
   ks5x::LoadCommandTable(sys.commands);
   session.frontend.set_idle_poll_limit(0);  // the programs run without keys

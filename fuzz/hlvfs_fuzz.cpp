@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/paths.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // cost most of the time.
   static scripted::Session session(services::Machine{640, 1024});
   core::System sys(session.host);
-  for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+  scripted::MakeWorkFolders(sys);
   PutHostFile(session, hlvfs::kFileListPath, file_list);
   PutHostFile(session, hlvfs::kDirListPath, dir_list);
 

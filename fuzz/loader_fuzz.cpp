@@ -16,6 +16,7 @@
 #include "core/system.h"
 #include "execute/loader.h"
 #include "execute/runner.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -58,9 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A program waiting for keys gets none and ends the run soon.
   session.frontend.set_idle_poll_limit(200);
   core::System sys(session.host);
-  for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
-  for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-  ks5x::LoadCommandTable(sys.commands);
+  scripted::PrepareAsBooted(sys);
   if (wrapper::StartXMemKit(sys) != 0) return 0;
   sys.state.PMode = 1;
 

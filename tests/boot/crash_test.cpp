@@ -3,6 +3,7 @@
 #include "boot/startup.h"
 #include "core/errors.h"
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "services/host_errors.h"
 
@@ -11,7 +12,7 @@ namespace {
 using scripted::Session;
 
 void MakeWorkFolders(core::System& sys) {
-  for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+  scripted::MakeWorkFolders(sys);
   auto file = sys.files().Open("TEMP/scratch.tmp", services::OpenMode::kOutput);
   file.Write("x");
 }

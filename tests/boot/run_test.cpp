@@ -6,6 +6,7 @@
 #include "boot/startup.h"
 #include "core/system.h"
 #include "frontend/scripted/boot_keys.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::string ReadHostFile(const std::filesystem::path& path) {
 TEST(Shutdown, RemovesTheWorkFoldersAndKeepsTheDebugLog) {
   Session session;
   core::System sys(session.host);
-  for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+  scripted::MakeWorkFolders(sys);
   {
     auto f = sys.files().Open("ARR/12345678.ARR", services::OpenMode::kOutput);
     f.Write("data");

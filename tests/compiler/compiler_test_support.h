@@ -15,6 +15,7 @@
 
 #include "compiler/compiler.h"
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -56,7 +57,7 @@ inline std::string ToHex(std::string_view bytes) {
 class CompilerFixture : public ::testing::Test {
  protected:
   CompilerFixture() : sys(session.host) {
-    for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+    scripted::MakeWorkFolders(sys);
     hlvfs::MakeDir(sys, "Halvo");
     ks5x::LoadCommandTable(sys.commands);
   }

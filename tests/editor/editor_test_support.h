@@ -19,7 +19,9 @@
 
 #include "arrays/array_files.h"
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
+#include "frontend/scripted/temp_folder.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
@@ -123,12 +125,6 @@ class PacedFrontend : public scripted::ScriptedFrontend {
   const services::Screen* screen_ = nullptr;
 };
 
-inline std::filesystem::path MakeTempRoot() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "halvo-editor-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  return pattern;
-}
-
 // Slots of the small edit buffer most tests use; the editor's limits do not
 // depend on it.
 inline constexpr std::int32_t kSmallBuffer = 400;
@@ -137,19 +133,15 @@ inline constexpr std::int32_t kSmallBuffer = 400;
 class EditorFixture {
  public:
   explicit EditorFixture(std::int32_t buffer_count = kSmallBuffer)
-      : root(MakeTempRoot()), host(frontend, root, services::Machine{640, 7168}), sys(host) {
+      : host(frontend, root, services::Machine{640, 7168}), sys(host) {
     frontend.AttachScreen(host.screen);
-    for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+    scripted::MakeWorkFolders(sys);
     hlvfs::SetCurDir(sys, 0);
     hlvfs::MakeDir(sys, "Halvo");
     const std::string name =
         arrays::ArrayCreate(sys, buffer_count, arrays::kEditBufferElementLength);
     sys.state.EditArrayName = name;
     hlvfs::CopyHostFile(sys, arrays::ArrayPathOf(name), arrays::kEditCopyPath);
-  }
-  ~EditorFixture() {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
   }
   EditorFixture(const EditorFixture&) = delete;
   EditorFixture& operator=(const EditorFixture&) = delete;
@@ -209,7 +201,8 @@ class EditorFixture {
     frontend.Type("Q");
   }
 
-  std::filesystem::path root;
+  scripted::TempFolder folder{"halvo-editor"};
+  const std::filesystem::path& root = folder.path();
   PacedFrontend frontend;
   services::Host host;
   core::System sys;

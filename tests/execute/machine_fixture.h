@@ -17,6 +17,7 @@
 #include "execute/interpreter.h"
 #include "execute/loader.h"
 #include "execute/runner.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -52,9 +53,7 @@ struct Snapshot {
 class MachineFixture : public ::testing::Test {
  protected:
   MachineFixture() : sys(session.host) {
-    for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
-    for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    ks5x::LoadCommandTable(sys.commands);
+    scripted::PrepareAsBooted(sys);
     hooks = shell::DefaultShellHooks();
     // Every step through the prompt's run loop leaves a snapshot behind.
     hooks.run_step = [this](core::System& s, int process) {

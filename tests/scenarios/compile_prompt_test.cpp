@@ -10,6 +10,7 @@
 
 #include "compiler/compiler.h"
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -23,9 +24,7 @@ namespace {
 class CompileAtThePrompt : public ::testing::Test {
  protected:
   CompileAtThePrompt() : sys(session.host) {
-    for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
-    for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    ks5x::LoadCommandTable(sys.commands);
+    scripted::PrepareAsBooted(sys);
     hooks.compile_script = [](core::System& s, const std::string& source,
                               const std::string& output) {
       (void)compiler::CompileScript(s, source, output);

@@ -9,6 +9,7 @@
 
 #include "core/identity.h"
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "ks5x/command_list.h"
@@ -20,11 +21,7 @@ namespace {
 class ShellSession : public ::testing::Test {
  protected:
   // The installation as the boot leaves it before the prompt.
-  ShellSession() : sys(session.host) {
-    for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
-    for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    ks5x::LoadCommandTable(sys.commands);
-  }
+  ShellSession() : sys(session.host) { scripted::PrepareAsBooted(sys); }
 
   void Type(const std::vector<std::string>& lines) {
     for (const auto& line : lines) session.frontend.TypeLine(line);

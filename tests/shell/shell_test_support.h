@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/system.h"
+#include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
@@ -25,11 +26,7 @@ namespace shell_test {
 
 class ShellFixture : public ::testing::Test {
  protected:
-  ShellFixture() : sys(session.host) {
-    for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
-    for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
-    ks5x::LoadCommandTable(sys.commands);
-  }
+  ShellFixture() : sys(session.host) { scripted::PrepareAsBooted(sys); }
 
   // One line as typed at a prompt of its own (a command call).
   void Run(std::string_view command) { shell::RunShell(sys, command, hooks); }

@@ -6,21 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/scripted/temp_folder.h"
+
 namespace tool_test {
 
 // A fresh folder under the system's temporary folder, removed afterwards.
-class TempFolder {
+class TempFolder : public scripted::TempFolder {
  public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string File(std::string_view name) const { return (path_ / name).string(); }
-
- private:
-  std::filesystem::path path_;
+  TempFolder() : scripted::TempFolder("halvo-tools") {}
+  std::string File(std::string_view name) const { return (path() / name).string(); }
 };
 
 void WriteFile(const std::string& name, std::string_view bytes);

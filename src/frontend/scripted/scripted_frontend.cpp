@@ -17,12 +17,6 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
-std::filesystem::path MakeTempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "halvo-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-  return pattern;
-}
-
 }  // namespace
 
 ScriptedFrontend::ScriptedFrontend(services::WallTime start) : now_(start) {}
@@ -110,14 +104,8 @@ void ScriptedFrontend::WritePng(const std::filesystem::path& path) const {
 
 // ---------------------------------------------------------------------------
 
-Session::Session(services::Machine machine)
-    : root(MakeTempFolder()), host(frontend, root, machine) {
+Session::Session(services::Machine machine) : host(frontend, root, machine) {
   frontend.Attach(host.screen);
-}
-
-Session::~Session() {
-  std::error_code ec;
-  std::filesystem::remove_all(root, ec);
 }
 
 int Session::Run() {

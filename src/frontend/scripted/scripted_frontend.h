@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "frontend/scripted/temp_folder.h"
 #include "services/frontend.h"
 #include "services/host.h"
 
@@ -107,7 +108,6 @@ class ScriptedFrontend : public services::Frontend {
 class Session {
  public:
   explicit Session(services::Machine machine = {640, 7168});
-  ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -117,7 +117,9 @@ class Session {
   std::string AllText() const { return frontend.AllText(host.screen); }
   bool HostExists(const std::string& relative) const;
 
-  std::filesystem::path root;
+  // The installation folder, removed when the session ends.
+  TempFolder folder;
+  const std::filesystem::path& root = folder.path();
   ScriptedFrontend frontend;
   services::Host host;
 };
