@@ -82,34 +82,40 @@ class HalvoInTmux : public ::testing::Test {
   std::unique_ptr<TmuxSession> tmux_;
 };
 
-TEST_F(HalvoInTmux, ExitEndsCleanlyAndGivesTheTerminalBack) {
-  for (const std::string term : {"xterm-256color", "tmux-256color"}) {
-    SCOPED_TRACE("TERM=" + term);
-    if (term != "xterm-256color") {
-      // A fresh installation for the second run too.
-      TearDown();
-      SetUp();
-    }
-    StartHalvo(term);
-    ReachPrompt();
-    EXPECT_EQ(tmux_->Query("#{alternate_on}"), "1");
-    EXPECT_TRUE(fs::is_directory(root_ / "ARR"));
-    EXPECT_TRUE(fs::is_directory(root_ / "TEMP"));
-    // Backspace arrives as the DOS byte 8 and edits the line.
-    tmux_->Type("exix");
-    tmux_->Press("BSpace");
-    tmux_->TypeLine("t");
-    ASSERT_TRUE(tmux_->WaitFor(kStatusMark, seconds(30))) << tmux_->Capture();
-    const std::string screen = tmux_->Capture();
-    EXPECT_NE(screen.find(std::string(kStatusMark) + "0"), std::string::npos) << screen;
-    EXPECT_EQ(tmux_->Query("#{alternate_on}"), "0");
-    EXPECT_NE(screen.find("./BIN/HALVO"), std::string::npos) << "the shell's screen is back:\n"
-                                                             << screen;
-    EXPECT_EQ(screen.find("]#"), std::string::npos) << screen;
-    EXPECT_FALSE(fs::exists(root_ / "ARR"));
-    EXPECT_FALSE(fs::exists(root_ / "TEMP"));
-  }
+// A whole boot to the prompt and an exit, once for each terminal type, as
+// tests of their own so that they run side by side.
+class HalvoInTmuxBoot : public HalvoInTmux, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(HalvoInTmuxBoot, ExitEndsCleanlyAndGivesTheTerminalBack) {
+  StartHalvo(GetParam());
+  ReachPrompt();
+  EXPECT_EQ(tmux_->Query("#{alternate_on}"), "1");
+  EXPECT_TRUE(fs::is_directory(root_ / "ARR"));
+  EXPECT_TRUE(fs::is_directory(root_ / "TEMP"));
+  // Backspace arrives as the DOS byte 8 and edits the line.
+  tmux_->Type("exix");
+  tmux_->Press("BSpace");
+  tmux_->TypeLine("t");
+  ASSERT_TRUE(tmux_->WaitFor(kStatusMark, seconds(30))) << tmux_->Capture();
+  const std::string screen = tmux_->Capture();
+  EXPECT_NE(screen.find(std::string(kStatusMark) + "0"), std::string::npos) << screen;
+  EXPECT_EQ(tmux_->Query("#{alternate_on}"), "0");
+  EXPECT_NE(screen.find("./BIN/HALVO"), std::string::npos) << "the shell's screen is back:\n"
+                                                           << screen;
+  EXPECT_EQ(screen.find("]#"), std::string::npos) << screen;
+  EXPECT_FALSE(fs::exists(root_ / "ARR"));
+  EXPECT_FALSE(fs::exists(root_ / "TEMP"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Terminals, HalvoInTmuxBoot,
+                         ::testing::Values("xterm-256color", "tmux-256color"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
 
 // A signal ends the program with the terminal as it was: the shell echoes
 // and runs what is typed again.
