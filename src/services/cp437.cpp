@@ -1,9 +1,9 @@
-#include "frontend/terminal/cp437.h"
+#include "services/cp437.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace terminal {
+namespace services {
 
 namespace {
 
@@ -52,4 +52,4 @@ std::optional<std::uint8_t> Cp437FromCodePoint(char32_t code_point) {
   return found->second;
 }
 
-}  // namespace terminal
+}  // namespace services
