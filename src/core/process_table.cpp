@@ -96,4 +96,27 @@ void EncodeProcessRecord(const ProcessRecord& record,
   VisitFields(record, writer);
 }
 
+void WriteKeySlot(ProcessRecord& record, int slot, std::string_view key) {
+  if (slot < 0) return;
+  const auto at = static_cast<std::size_t>(slot) * kKeySlotWidth;
+  for (std::size_t i = 0; i < key.size() && at + i < record.KeyBuffer.size(); ++i) {
+    record.KeyBuffer[at + i] = key[i];
+  }
+}
+
+std::string TakeFirstKeySlot(ProcessRecord& record) {
+  const char first = record.KeyBuffer[0];
+  const char second = record.KeyBuffer[1];
+  std::string key;
+  if (first != 0) {
+    key.assign(1, first);
+  } else if (second != 0) {
+    key.assign({first, second});
+  }
+  std::copy(record.KeyBuffer.begin() + kKeySlotWidth, record.KeyBuffer.end(),
+            record.KeyBuffer.begin());
+  std::fill(record.KeyBuffer.end() - kKeySlotWidth, record.KeyBuffer.end(), '\0');
+  return key;
+}
+
 }  // namespace core

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 #include "core/xmem_table.h"
 
@@ -61,6 +63,19 @@ static_assert(kOriginWidth + 3 * sizeof(std::int16_t) + sizeof(std::int32_t) +
     std::span<const std::uint8_t, kProcessRecordSize> bytes);
 void EncodeProcessRecord(const ProcessRecord& record,
                          std::span<std::uint8_t, kProcessRecordSize> bytes);
+
+// The key queue in KeyBuffer: kKeyQueueSlots slots of two bytes. A slot holds
+// a one-character key in its first byte, an extended key as byte 0 and its
+// scan code, and no key as two zero bytes.
+inline constexpr std::size_t kKeySlotWidth = kKeyBufferWidth / kKeyQueueSlots;
+
+// Writes the key text over the slot: an empty text writes nothing, a
+// one-character key only the slot's first byte. Slots outside the queue are
+// left alone.
+void WriteKeySlot(ProcessRecord& record, int slot, std::string_view key);
+// The key of the first slot ("" for none), the other slots moved up one and
+// the last one emptied.
+[[nodiscard]] std::string TakeFirstKeySlot(ProcessRecord& record);
 
 // Records 0 to nThreads - 1 are the loaded programs; ProcessNumber = index + 1.
 inline constexpr int kProcessSlots = 65;

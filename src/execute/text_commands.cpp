@@ -79,17 +79,7 @@ void ReadKey(const Step& step) {
   core::ProcessRecord& record = step.record();
   record.KeyboardOn = 1;
   if (record.GotKey <= 0) return step.Store(1, "");
-  const char first = record.KeyBuffer[0];
-  const char second = record.KeyBuffer[1];
-  std::string key;
-  if (first != 0) {
-    key.assign(1, first);
-  } else if (second != 0) {
-    key.assign({first, second});
-  }
-  std::copy(record.KeyBuffer.begin() + 2, record.KeyBuffer.end(), record.KeyBuffer.begin());
-  record.KeyBuffer[core::kKeyBufferWidth - 2] = 0;
-  record.KeyBuffer[core::kKeyBufferWidth - 1] = 0;
+  const std::string key = core::TakeFirstKeySlot(record);
   --record.GotKey;
   step.Store(1, key);
 }

@@ -16,31 +16,17 @@ std::int16_t KeyCodeOf(std::string_view key) {
   return static_cast<std::int16_t>(services::le::U16(padded.data()));
 }
 
-namespace {
-
-// Writes the key text over the queue slot at index; an empty text writes
-// nothing and a one-character key only the slot's first byte.
-void WriteSlot(core::ProcessRecord& record, int index, std::string_view key) {
-  if (index < 0) return;
-  const auto at = static_cast<std::size_t>(2 * index);
-  for (std::size_t i = 0; i < key.size() && at + i < record.KeyBuffer.size(); ++i) {
-    record.KeyBuffer[at + i] = key[i];
-  }
-}
-
-}  // namespace
-
 void QueueKey(core::System& sys, std::string_view key) {
   const int loaded = std::clamp<int>(sys.state.nThreads, 0, core::kProcessSlots);
   for (int i = 0; i < loaded; ++i) {
     core::ProcessRecord& record = sys.processes[static_cast<std::size_t>(i)];
     if (record.GotKey >= core::kKeyQueueSlots) continue;  // full: the key is lost for it
     if (record.KeyboardOn != 0) {
-      WriteSlot(record, record.GotKey, key);
+      core::WriteKeySlot(record, record.GotKey, key);
       ++record.GotKey;
     } else {
       record.KeyBuffer.fill('\0');
-      WriteSlot(record, 0, key);
+      core::WriteKeySlot(record, 0, key);
       record.GotKey = 1;
     }
   }

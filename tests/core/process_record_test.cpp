@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string>
 
 #include "core/process_table.h"
 
@@ -85,6 +86,32 @@ TEST(ProcessRecord, FieldsLieAtTheirOffsets) {
     EXPECT_EQ(ReadLittle(bytes, f.at, f.width), f.expected) << f.name;
   }
   EXPECT_EQ(core::DecodeProcessRecord(bytes), record);
+}
+
+// The key queue: what goes into a slot comes out of the first slot in order,
+// a one-character key and an extended key alike, and the queue shifts up.
+TEST(KeyQueue, SlotsComeOutInTheOrderTheyWentIn) {
+  struct Case {
+    const char* name;
+    std::string key;    // written to the slot
+    std::string taken;  // what taking it gives back
+  };
+  const Case cases[] = {
+      {"a character", "a", "a"},
+      {"an extended key", std::string("\0H", 2), std::string("\0H", 2)},
+      {"no key", "", ""},
+      {"another character", "b", "b"},
+  };
+  core::ProcessRecord record;
+  for (int slot = 0; slot < 4; ++slot) core::WriteKeySlot(record, slot, cases[slot].key);
+  core::WriteKeySlot(record, core::kKeyQueueSlots - 1, "z");
+  core::WriteKeySlot(record, core::kKeyQueueSlots, "!");  // past the queue: nothing
+  core::WriteKeySlot(record, -1, "!");
+  for (const Case& c : cases) EXPECT_EQ(core::TakeFirstKeySlot(record), c.taken) << c.name;
+  // The last slot moved up four places; the vacated slots read as no key.
+  EXPECT_EQ(record.KeyBuffer[core::kKeyBufferWidth - 5 * core::kKeySlotWidth], 'z');
+  EXPECT_EQ(record.KeyBuffer[core::kKeyBufferWidth - 2], '\0');
+  EXPECT_EQ(record.KeyBuffer[core::kKeyBufferWidth - 1], '\0');
 }
 
 }  // namespace
