@@ -9,6 +9,11 @@ System::System(services::Host& host, Settings settings)
   host.files.set_error_sink([this](int code) { HandleError(*this, code); });
 }
 
-System::~System() { host.files.set_error_sink({}); }
+System::~System() {
+  // The screen outlives the system: what the machine still owes it is painted
+  // before the machine's cache goes.
+  host.screen.Settle();
+  host.files.set_error_sink({});
+}
 
 }  // namespace core

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/command_table.h"
@@ -63,6 +65,15 @@ class System {
   core::CommandTable commands{};
   core::XMemStore xmem;
   services::Random rnd;
+
+  // What the script machine keeps between steps so that it need not work
+  // things out again (the handler of each command slot, the state trace the
+  // screen still owes). The machine owns the type; it holds nothing a step
+  // could not rebuild from the rest of the system.
+  struct MachineCache {
+    virtual ~MachineCache() = default;
+  };
+  std::unique_ptr<MachineCache> machine;
 
   // Shortcuts to the host surface.
   services::Screen& screen() { return host.screen; }

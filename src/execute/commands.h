@@ -53,13 +53,14 @@ using CommandHandler = void (*)(const Step&);
 // value_commands.cpp
 void IncrementValue(const Step& step);
 void DecrementValue(const Step& step);
-// A name that starts with one of "%", "&", "!", "#"; an operation the
-// machine does not know does nothing.
-void RunTypedCommand(const Step& step, std::string_view name);
+// The handler of a name that starts with one of "%", "&", "!", "#"; null
+// for an operation the machine does not know, which does nothing.
+[[nodiscard]] CommandHandler ResolveTypedCommand(std::string_view name);
 void RandomValue(const Step& step);
 
-// string_commands.cpp: names that start with "$", and "asc", "chr".
-void RunStringCommand(const Step& step, std::string_view name);
+// string_commands.cpp: names that start with "$" (null for one the machine
+// does not know), and "asc", "chr".
+[[nodiscard]] CommandHandler ResolveStringCommand(std::string_view name);
 void CharacterCode(const Step& step);
 void CodeCharacter(const Step& step);
 

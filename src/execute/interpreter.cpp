@@ -7,6 +7,7 @@
 
 #include "core/system.h"
 #include "execute/commands.h"
+#include "execute/machine_state.h"
 #include "execute/values.h"
 
 namespace execute {
@@ -96,33 +97,50 @@ std::string_view NameOf(const core::CommandEntry& entry) {
   return name;
 }
 
-}  // namespace
-
-void ExecuteCommand(core::System& sys, int number, std::span<const std::uint8_t> operands,
-                    int process) {
-  if (number < 0 || number >= core::kCommandSlots) return;
-  if (process < 1 || process > core::kProcessSlots) return;
-  const std::string_view name = NameOf(sys.commands[static_cast<std::size_t>(number)]);
-  if (name.empty()) return;
-  const Step step(sys, process, operands);
-
-  if (name == "f++") return IncrementValue(step);  // f++ A: A <- a + 1
-  if (name == "f--") return DecrementValue(step);  // f-- A: A <- a - 1
+// The handler a command name stands for, in the order the machine has always
+// tried them; null for a name that does nothing.
+CommandHandler ResolveCommand(std::string_view name) {
+  if (name.empty()) return nullptr;
+  if (name == "f++") return &IncrementValue;  // f++ A: A <- a + 1
+  if (name == "f--") return &DecrementValue;  // f-- A: A <- a - 1
   switch (name.front()) {
     case '%':  // 16-bit integers
     case '&':  // 32-bit integers
     case '!':  // single precision
     case '#':  // double precision
-      return RunTypedCommand(step, name);
+      return ResolveTypedCommand(name);
     case '$':  // strings
-      return RunStringCommand(step, name);
+      return ResolveStringCommand(name);
     case 'i':  // comparisons; any other name beginning with "i" does nothing
-      if (const CommandHandler run = Find(kComparisons, name)) run(step);
-      return;
+      return Find(kComparisons, name);
     default:
-      break;
+      return Find(kNamedCommands, name);
   }
-  if (const CommandHandler run = Find(kNamedCommands, name)) run(step);
+}
+
+}  // namespace
+
+MachineState& MachineOf(core::System& sys) {
+  if (!sys.machine) sys.machine = std::make_unique<MachineState>();
+  return static_cast<MachineState&>(*sys.machine);
+}
+
+CommandHandler HandlerOf(core::System& sys, int number) {
+  ResolvedSlot& slot = MachineOf(sys).slots[static_cast<std::size_t>(number)];
+  const core::CommandEntry& entry = sys.commands[static_cast<std::size_t>(number)];
+  if (!slot.resolved || slot.name != entry.name) {
+    slot.name = entry.name;
+    slot.run = ResolveCommand(NameOf(entry));
+    slot.resolved = true;
+  }
+  return slot.run;
+}
+
+void ExecuteCommand(core::System& sys, int number, std::span<const std::uint8_t> operands,
+                    int process) {
+  if (number < 0 || number >= core::kCommandSlots) return;
+  if (process < 1 || process > core::kProcessSlots) return;
+  if (const CommandHandler run = HandlerOf(sys, number)) run(Step(sys, process, operands));
 }
 
 }  // namespace execute

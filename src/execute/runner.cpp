@@ -7,6 +7,7 @@
 
 #include "core/system.h"
 #include "execute/interpreter.h"
+#include "execute/machine_state.h"
 #include "ks5x/command_list.h"
 #include "wrapper/xmem.h"
 
@@ -62,54 +63,89 @@ void AppendNumberItem(std::string& out, std::int64_t value) {
 
 struct TraceField {
   std::string_view label;
-  std::int64_t (*value)(const core::ProcessRecord&);
+  std::int32_t (*value)(const core::ProcessRecord&);
 };
 
 // The numeric fields of the state trace, in the order shown, after "origin".
-constexpr std::array<TraceField, 20> kTraceFields = {{
-    {"ks5", [](const core::ProcessRecord& r) -> std::int64_t { return r.ks5; }},
-    {"var", [](const core::ProcessRecord& r) -> std::int64_t { return r.var; }},
-    {"jmp", [](const core::ProcessRecord& r) -> std::int64_t { return r.jmp; }},
-    {"curloc", [](const core::ProcessRecord& r) -> std::int64_t { return r.curloc; }},
-    {"parent", [](const core::ProcessRecord& r) -> std::int64_t { return r.parent; }},
-    {"lenght", [](const core::ProcessRecord& r) -> std::int64_t { return r.lenght; }},
-    {"jumpoffs", [](const core::ProcessRecord& r) -> std::int64_t { return r.jumpoffs; }},
-    {"numvars", [](const core::ProcessRecord& r) -> std::int64_t { return r.numvars; }},
-    {"numjmps", [](const core::ProcessRecord& r) -> std::int64_t { return r.numjmps; }},
-    {"gfxpage1", [](const core::ProcessRecord& r) -> std::int64_t { return r.gfxpage1; }},
-    {"gfxpage2", [](const core::ProcessRecord& r) -> std::int64_t { return r.gfxpage2; }},
-    {"gfxpage3", [](const core::ProcessRecord& r) -> std::int64_t { return r.gfxpage3; }},
-    {"DummyMem", [](const core::ProcessRecord& r) -> std::int64_t { return r.DummyMem; }},
-    {"xRes", [](const core::ProcessRecord& r) -> std::int64_t { return r.xRes; }},
-    {"yRes", [](const core::ProcessRecord& r) -> std::int64_t { return r.yRes; }},
-    {"cBPP", [](const core::ProcessRecord& r) -> std::int64_t { return r.cBPP; }},
-    {"GotKey", [](const core::ProcessRecord& r) -> std::int64_t { return r.GotKey; }},
-    {"KeyboardOn", [](const core::ProcessRecord& r) -> std::int64_t { return r.KeyboardOn; }},
-    {"CommandLine", [](const core::ProcessRecord& r) -> std::int64_t { return r.CommandLine; }},
-    {"BufferLoc", [](const core::ProcessRecord& r) -> std::int64_t { return r.BufferLoc; }},
+constexpr std::array<TraceField, TraceSnapshot::kFields> kTraceFields = {{
+    {"ks5", [](const core::ProcessRecord& r) -> std::int32_t { return r.ks5; }},
+    {"var", [](const core::ProcessRecord& r) -> std::int32_t { return r.var; }},
+    {"jmp", [](const core::ProcessRecord& r) -> std::int32_t { return r.jmp; }},
+    {"curloc", [](const core::ProcessRecord& r) -> std::int32_t { return r.curloc; }},
+    {"parent", [](const core::ProcessRecord& r) -> std::int32_t { return r.parent; }},
+    {"lenght", [](const core::ProcessRecord& r) -> std::int32_t { return r.lenght; }},
+    {"jumpoffs", [](const core::ProcessRecord& r) -> std::int32_t { return r.jumpoffs; }},
+    {"numvars", [](const core::ProcessRecord& r) -> std::int32_t { return r.numvars; }},
+    {"numjmps", [](const core::ProcessRecord& r) -> std::int32_t { return r.numjmps; }},
+    {"gfxpage1", [](const core::ProcessRecord& r) -> std::int32_t { return r.gfxpage1; }},
+    {"gfxpage2", [](const core::ProcessRecord& r) -> std::int32_t { return r.gfxpage2; }},
+    {"gfxpage3", [](const core::ProcessRecord& r) -> std::int32_t { return r.gfxpage3; }},
+    {"DummyMem", [](const core::ProcessRecord& r) -> std::int32_t { return r.DummyMem; }},
+    {"xRes", [](const core::ProcessRecord& r) -> std::int32_t { return r.xRes; }},
+    {"yRes", [](const core::ProcessRecord& r) -> std::int32_t { return r.yRes; }},
+    {"cBPP", [](const core::ProcessRecord& r) -> std::int32_t { return r.cBPP; }},
+    {"GotKey", [](const core::ProcessRecord& r) -> std::int32_t { return r.GotKey; }},
+    {"KeyboardOn", [](const core::ProcessRecord& r) -> std::int32_t { return r.KeyboardOn; }},
+    {"CommandLine", [](const core::ProcessRecord& r) -> std::int32_t { return r.CommandLine; }},
+    {"BufferLoc", [](const core::ProcessRecord& r) -> std::int32_t { return r.BufferLoc; }},
 }};
 
-}  // namespace
+TraceSnapshot SnapshotOf(const core::ProcessRecord& record) {
+  TraceSnapshot snapshot;
+  snapshot.origin = record.origin;
+  for (std::size_t i = 0; i < kTraceFields.size(); ++i) {
+    snapshot.values[i] = kTraceFields[i].value(record);
+  }
+  return snapshot;
+}
 
-void StateTrace(core::System& sys, int process) {
-  const core::ProcessRecord& record = RecordOf(sys, process);
-  services::Screen& screen = sys.screen();
+void PaintTrace(services::Screen& screen, const TraceSnapshot& snapshot) {
   screen.SetForeground(kTraceColour);
   screen.Cls();
   std::string item = "origin";
-  item.append(record.origin.data(), record.origin.size());
+  item.append(snapshot.origin.data(), snapshot.origin.size());
   screen.Print(item);
-  for (const TraceField& field : kTraceFields) {
+  for (std::size_t i = 0; i < kTraceFields.size(); ++i) {
     screen.NextZone();
-    item.assign(field.label);
-    AppendNumberItem(item, field.value(record));
+    item.assign(kTraceFields[i].label);
+    AppendNumberItem(item, snapshot.values[i]);
     screen.Print(item);
   }
   screen.NewLine();
   screen.SetForeground(kTextColour);
 }
 
-void RunKSCMD(core::System& sys, int process) {
+// The narrowest and shortest screen on which the trace never scrolls: two
+// zones to a row at least, every item within its row, and a row for each
+// item and the line end. A scroll is seen by the scroll hook at once, so on a
+// smaller screen the trace is painted at once.
+constexpr int kDeferColumns = 40;
+constexpr int kDeferRows = static_cast<int>(TraceSnapshot::kFields) + 2;
+
+// The trace of this step, owed to the screen: it is painted when the screen
+// is next read or written, which only the trace of the next step would
+// otherwise cover.
+void OweStateTrace(core::System& sys, int process) {
+  services::Screen& screen = sys.screen();
+  if (screen.columns() < kDeferColumns || screen.rows() < kDeferRows) {
+    return StateTrace(sys, process);
+  }
+  TracePaint& trace = MachineOf(sys).trace;
+  trace.snapshot = SnapshotOf(RecordOf(sys, process));
+  screen.Defer(trace);
+}
+
+}  // namespace
+
+void TracePaint::Paint(services::Screen& screen) {
+  PaintTrace(screen, snapshot);
+}
+
+void StateTrace(core::System& sys, int process) {
+  PaintTrace(sys.screen(), SnapshotOf(RecordOf(sys, process)));
+}
+
+void RunKSCMD(core::System& sys, int process, TracePainting painting) {
   auto& state = sys.state;
   state.ErrorContext.assign(kStepContextStart);
   if (process >= 1 && process <= core::kProcessSlots) {
@@ -126,7 +162,11 @@ void RunKSCMD(core::System& sys, int process) {
     return;
   }
 
-  StateTrace(sys, process);
+  if (painting == TracePainting::kEveryStep) {
+    StateTrace(sys, process);
+  } else {
+    OweStateTrace(sys, process);
+  }
   core::ProcessRecord& record = RecordOf(sys, process);
   const auto command = FetchByte(sys, record);
   if (!command || IsEndCommand(sys, *command)) return CallEndKS(sys, process);

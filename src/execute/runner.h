@@ -31,18 +31,27 @@ inline constexpr std::int16_t kAltDelKeyCode = static_cast<std::int16_t>(163 * 2
 inline constexpr int kTraceColour = 14;
 inline constexpr int kTextColour = 7;
 
+// When the state trace of a step reaches the screen cells. Each trace clears
+// the screen first, so only the last one before the screen is read, shown or
+// written can be seen: painting it then looks the same as painting every one.
+enum class TracePainting {
+  kWhenSeen,   // owed to the screen, painted when it is next read or written
+  kEveryStep,  // painted at once (to show that the two look the same)
+};
+
 // One step of the program with ProcessNumber process: the state trace, then
 // one command fetched through the code window and carried out. The program
 // ends instead when it fetches "end", when its fetch position leaves the code
 // section, or when an end key was read in the last poll. Nothing happens for
 // a process number that names no loaded program.
-void RunKSCMD(core::System& sys, int process);
+void RunKSCMD(core::System& sys, int process, TracePainting painting = TracePainting::kWhenSeen);
 
 // Ends the program: its blocks are freed and the last record moves into its
 // place, so the loaded programs stay records 0 to nThreads - 1.
 void CallEndKS(core::System& sys, int process);
 
-// Clears the screen and shows the fields of the program's record, yellow.
+// Clears the screen and shows the fields of the program's record, yellow, at
+// once.
 void StateTrace(core::System& sys, int process);
 
 }  // namespace execute

@@ -101,10 +101,11 @@ constexpr std::array<StringCommand, 9> kStringCommands = {{
 
 }  // namespace
 
-void RunStringCommand(const Step& step, std::string_view name) {
+CommandHandler ResolveStringCommand(std::string_view name) {
   for (const StringCommand& command : kStringCommands) {
-    if (command.name == name) return command.run(step);
+    if (command.name == name) return command.run;
   }
+  return nullptr;
 }
 
 void CharacterCode(const Step& step) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "execute/commands.h"
 #include "execute/values.h"
@@ -39,13 +40,6 @@ constexpr std::array<TypeLimits, 4> kTypeLimits = {{
     {'#', "1.79769313486231D+307", "-1.79769313486231D+307", 1.79769313486231e307,
      -1.79769313486231e307, Conversion::kDouble},
 }};
-
-const TypeLimits* LimitsOf(char prefix) {
-  for (const TypeLimits& limits : kTypeLimits) {
-    if (limits.prefix == prefix) return &limits;
-  }
-  return nullptr;
-}
 
 std::string Clamp(std::string value, const TypeLimits& limits) {
   const double number = Val(value);
@@ -192,6 +186,47 @@ void TypedArithmetic(const Step& step, const TypeLimits& limits, const TypedOper
   step.Store(operation.destination == Destination::kFirst ? 1 : 2, stored);
 }
 
+// One handler for every type and operation, so that a command slot resolves
+// to its step once.
+template <std::size_t kType>
+void TypedSetStep(const Step& step) {
+  TypedSet(step, kTypeLimits[kType]);
+}
+template <std::size_t kType>
+void TypedRootStep(const Step& step) {
+  TypedRoot(step, kTypeLimits[kType]);
+}
+template <std::size_t kType>
+void TypedIntegerDivideStep(const Step& step) {
+  TypedIntegerDivide(step, kTypeLimits[kType]);
+}
+template <std::size_t kType, std::size_t kOperation>
+void TypedArithmeticStep(const Step& step) {
+  TypedArithmetic(step, kTypeLimits[kType], kTypedOperations[kOperation]);
+}
+
+struct TypedHandlers {
+  CommandHandler set;
+  CommandHandler root;
+  CommandHandler integer_divide;
+  std::array<CommandHandler, kTypedOperations.size()> arithmetic;
+};
+
+template <std::size_t kType, std::size_t... kOperations>
+constexpr TypedHandlers HandlersOf(std::index_sequence<kOperations...>) {
+  return {&TypedSetStep<kType>,
+          &TypedRootStep<kType>,
+          &TypedIntegerDivideStep<kType>,
+          {&TypedArithmeticStep<kType, kOperations>...}};
+}
+
+template <std::size_t... kTypes>
+constexpr std::array<TypedHandlers, sizeof...(kTypes)> AllHandlers(std::index_sequence<kTypes...>) {
+  return {HandlersOf<kTypes>(std::make_index_sequence<kTypedOperations.size()>{})...};
+}
+
+constexpr auto kTypedHandlers = AllHandlers(std::make_index_sequence<kTypeLimits.size()>{});
+
 }  // namespace
 
 void IncrementValue(const Step& step) {
@@ -204,16 +239,21 @@ void DecrementValue(const Step& step) {
   step.Store(1, ResultText(result));
 }
 
-void RunTypedCommand(const Step& step, std::string_view name) {
-  const TypeLimits* limits = LimitsOf(name.front());
-  if (!limits) return;
-  const std::string_view operation = name.substr(1);
-  if (operation == "set") return TypedSet(step, *limits);
-  if (operation == "sqr") return TypedRoot(step, *limits);
-  if (operation == "idiv") return TypedIntegerDivide(step, *limits);
-  for (const TypedOperation& typed : kTypedOperations) {
-    if (typed.name == operation) return TypedArithmetic(step, *limits, typed);
+CommandHandler ResolveTypedCommand(std::string_view name) {
+  if (name.empty()) return nullptr;
+  for (std::size_t type = 0; type < kTypeLimits.size(); ++type) {
+    if (kTypeLimits[type].prefix != name.front()) continue;
+    const TypedHandlers& handlers = kTypedHandlers[type];
+    const std::string_view operation = name.substr(1);
+    if (operation == "set") return handlers.set;
+    if (operation == "sqr") return handlers.root;
+    if (operation == "idiv") return handlers.integer_divide;
+    for (std::size_t k = 0; k < kTypedOperations.size(); ++k) {
+      if (kTypedOperations[k].name == operation) return handlers.arithmetic[k];
+    }
+    return nullptr;
   }
+  return nullptr;
 }
 
 void RandomValue(const Step& step) {

@@ -7,19 +7,29 @@
 
 namespace services {
 
-Screen::Screen() { Cls(); }
+Screen::Screen() {
+  Cls();
+}
 
 void Screen::Touch() {
   ++generation_;
   if (change_hook_) change_hook_();
 }
 
+void Screen::PaintDeferred() {
+  DeferredPaint* paint = deferred_;
+  deferred_ = nullptr;  // the paint draws through the ordinary operations
+  paint->Paint(*this);
+}
+
 std::uint8_t Screen::attribute() const {
+  Settled();
   const int blink = (foreground_ & 16) ? 0x80 : 0;
   return static_cast<std::uint8_t>(blink | ((background_ & 7) << 4) | (foreground_ & 15));
 }
 
 void Screen::Print(std::string_view text, bool newline) {
+  Settle();
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte == 13) {
@@ -44,6 +54,7 @@ void Screen::PutChar(std::uint8_t ch) {
 }
 
 void Screen::NewLine() {
+  Settle();
   pending_wrap_ = false;
   column_ = 1;
   if (row_ >= rows_) {
@@ -62,6 +73,7 @@ void Screen::Scroll() {
 }
 
 void Screen::NextZone() {
+  Settle();
   if (pending_wrap_) NewLine();
   const int next = ((column_ - 1) / kZoneWidth + 1) * kZoneWidth + 1;
   if (next + kZoneWidth - 1 > columns_) {
@@ -72,9 +84,12 @@ void Screen::NextZone() {
   Touch();
 }
 
-void Screen::PrintNumber(double value) { Print(BasicNumberText(value)); }
+void Screen::PrintNumber(double value) {
+  Print(BasicNumberText(value));
+}
 
 void Screen::PrintFixed(double value, int width) {
+  Settle();
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%*.2f", width, value);
   std::string text = buffer;
@@ -83,6 +98,7 @@ void Screen::PrintFixed(double value, int width) {
 }
 
 void Screen::Cls() {
+  Settle();
   const Cell blank{' ', static_cast<std::uint8_t>((background_ & 7) << 4 | (foreground_ & 15))};
   for (auto& line : cells_) line.fill(blank);
   row_ = 1;
@@ -93,6 +109,7 @@ void Screen::Cls() {
 }
 
 void Screen::Locate(int row, int column) {
+  Settle();
   row_ = std::clamp(row, 1, rows_);
   column_ = std::clamp(column, 1, columns_);
   pending_wrap_ = false;
@@ -100,18 +117,24 @@ void Screen::Locate(int row, int column) {
 }
 
 void Screen::Color(int foreground, int background) {
+  Settle();
   foreground_ = foreground & 255;
   background_ = background & 7;
 }
 
-void Screen::SetForeground(int foreground) { foreground_ = foreground & 255; }
+void Screen::SetForeground(int foreground) {
+  Settle();
+  foreground_ = foreground & 255;
+}
 
 int Screen::CharAt(int row, int column) const {
+  Settled();
   if (row < 1 || row > rows_ || column < 1 || column > columns_) return 0;
   return cells_[row - 1][column - 1].ch;
 }
 
 std::string Screen::RowText(int row) const {
+  Settled();
   std::string text;
   if (row < 1 || row > rows_) return text;
   for (int c = 0; c < columns_; ++c) text.push_back(static_cast<char>(cells_[row - 1][c].ch));
@@ -119,6 +142,7 @@ std::string Screen::RowText(int row) const {
 }
 
 void Screen::SetTextGeometry(int columns, int rows) {
+  Settle();
   columns_ = std::clamp(columns, 1, kMaxColumns);
   rows_ = std::clamp(rows, 1, kMaxRows);
   Cls();
@@ -154,8 +178,8 @@ std::string BasicNumberDigits(double value, bool single_precision) {
   const int digits = static_cast<int>(mantissa.size());
 
   std::string out = negative ? "-" : "";
-  const bool fixed = exponent >= 0 ? exponent + 1 <= significant
-                                   : (-exponent - 1) + digits <= significant;
+  const bool fixed =
+      exponent >= 0 ? exponent + 1 <= significant : (-exponent - 1) + digits <= significant;
   if (fixed) {
     if (exponent >= 0) {
       const int int_digits = exponent + 1;

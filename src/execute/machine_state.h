@@ -1,0 +1,55 @@
+#pragma once
+
+// What the script machine keeps between steps so that a step does not work
+// it out again: the handler of every command slot, resolved from the slot's
+// name, and the state trace the screen still owes. Only the machine's own
+// sources include this.
+
+#include <array>
+#include <cstdint>
+
+#include "core/command_table.h"
+#include "core/system.h"
+#include "execute/commands.h"
+#include "services/screen.h"
+
+namespace execute {
+
+// A command slot's handler, with the name it was resolved from: a slot whose
+// name has changed since is resolved again.
+struct ResolvedSlot {
+  std::array<char, core::kCommandNameWidth> name{};
+  CommandHandler run = nullptr;
+  bool resolved = false;
+};
+
+// The fields of a program's record as the state trace shows them, taken when
+// the step began.
+struct TraceSnapshot {
+  static constexpr std::size_t kFields = 20;
+  std::array<char, core::kOriginWidth> origin{};
+  std::array<std::int32_t, kFields> values{};
+};
+
+// The state trace of the last step, painted when the screen is next read or
+// written (each trace begins by clearing the screen, so it covers the one
+// before it entirely).
+class TracePaint final : public services::DeferredPaint {
+ public:
+  TraceSnapshot snapshot;
+  void Paint(services::Screen& screen) override;
+};
+
+struct MachineState final : core::System::MachineCache {
+  std::array<ResolvedSlot, core::kCommandSlots> slots{};
+  TracePaint trace;
+};
+
+// The machine's state of the system, made on first use.
+MachineState& MachineOf(core::System& sys);
+
+// The handler of command slot number (0 .. kCommandSlots - 1); null when its
+// name names nothing the machine carries out.
+CommandHandler HandlerOf(core::System& sys, int number);
+
+}  // namespace execute
