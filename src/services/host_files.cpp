@@ -1,24 +1,98 @@
 #include "services/host_files.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <system_error>
 
 namespace services {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The new host file ReplaceFile writes is the old one's name, the process
+// number and this.
+constexpr std::string_view kNewFileSuffix = ".NEW";
+
+// A disk that is full and a file that may not grow further (a quota, a
+// file-size limit) are both a full disk to the system; anything else that
+// stops a write is a device fault.
+int WriteErrorFromErrno(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return err::kDiskFull;
+    default:
+      return err::kDeviceIoError;
+  }
+}
+
+}  // namespace
+
 struct HostFile::State {
   std::FILE* file = nullptr;
   OpenMode mode = OpenMode::kInput;
   const HostFiles* owner = nullptr;
+  fs::path host;
+  // The length an appending file had when it was opened: a write that fails
+  // takes the file back to it, so an append lands whole or not at all.
+  std::int64_t length_at_open = 0;
   // C streams need a seek between a read and a write on the same file.
   enum class Last { kNone, kRead, kWrite } last = Last::kNone;
 
-  void Switch(Last next) {
-    if (last != next && last != Last::kNone) std::fseek(file, 0, SEEK_CUR);
+  // Bytes written so far really reach the file: the stream's buffer is
+  // flushed and its error flag is clear. The errno of a failure, or 0.
+  int Flush() {
+    if (last != Last::kWrite) return 0;
+    if (std::fflush(file) != 0 || std::ferror(file)) return errno != 0 ? errno : EIO;
+    return 0;
+  }
+
+  // Gives the file up after a failed write: the stream is closed without
+  // caring for its buffer, and an appending file loses what this opening
+  // added. Then the failure is reported (which may unwind).
+  void Abandon(int error) {
+    std::fclose(file);
+    file = nullptr;
+    if (mode == OpenMode::kAppend) {
+      std::error_code ec;
+      fs::resize_file(host, static_cast<std::uintmax_t>(length_at_open), ec);
+    }
+    owner->Fail(WriteErrorFromErrno(error));
+  }
+
+  // Flushes pending writes before the stream moves; false when they failed
+  // (the file is then abandoned).
+  bool Settle() {
+    errno = 0;
+    if (const int error = Flush(); error != 0) {
+      Abandon(error);
+      return false;
+    }
+    return true;
+  }
+
+  bool Switch(Last next) {
+    if (last != next && last != Last::kNone) {
+      if (!Settle()) return false;
+      std::fseek(file, 0, SEEK_CUR);
+    }
     last = next;
+    return true;
+  }
+
+  // Closes the stream; the errno of a failed flush or close, or 0.
+  int CloseStream() {
+    errno = 0;
+    int error = Flush();
+    if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+    file = nullptr;
+    return error;
   }
 
   ~State() {
@@ -68,10 +142,8 @@ int ErrorFromErrno(int error, bool parent_exists, bool for_reading) {
     case ENAMETOOLONG:
     case EINVAL:
       return err::kBadFileName;
-    case ENOSPC:
-      return err::kDiskFull;
     default:
-      return err::kDeviceIoError;
+      return WriteErrorFromErrno(error);
   }
 }
 
@@ -115,7 +187,7 @@ bool MatchesDosMask(std::string_view name, std::string_view mask) {
 
 HostFile::HostFile(HostFile&& other) noexcept : state_(std::move(other.state_)) {}
 
-HostFile& HostFile::operator=(HostFile&& other) noexcept {
+HostFile& HostFile::operator=(HostFile&& other) {
   if (this != &other) {
     Close();
     state_ = std::move(other.state_);
@@ -123,15 +195,23 @@ HostFile& HostFile::operator=(HostFile&& other) noexcept {
   return *this;
 }
 
-HostFile::~HostFile() { Close(); }
+HostFile::~HostFile() noexcept(false) {
+  // While an error unwinds the run the file is only let go: a second error
+  // cannot be reported on top of the first.
+  if (std::uncaught_exceptions() > 0) {
+    state_.reset();
+    return;
+  }
+  Close();
+}
 
 bool HostFile::is_open() const { return state_ != nullptr && state_->file != nullptr; }
 
 std::string HostFile::Read(std::size_t count) {
   std::string out;
   if (!is_open() || count == 0) return out;
+  if (!state_->Switch(State::Last::kRead)) return out;
   out.resize(count);
-  state_->Switch(State::Last::kRead);
   const std::size_t got = std::fread(out.data(), 1, count, state_->file);
   out.resize(got);
   return out;
@@ -140,8 +220,8 @@ std::string HostFile::Read(std::size_t count) {
 std::string HostFile::ReadLine() {
   std::string out;
   if (!is_open()) return out;
+  if (!state_->Switch(State::Last::kRead)) return out;
   std::FILE* f = state_->file;
-  state_->Switch(State::Last::kRead);
   int c = std::fgetc(f);
   // Reading past the end gives an empty line; callers test AtEnd first.
   while (c != EOF) {
@@ -163,9 +243,12 @@ void HostFile::Write(std::string_view bytes) {
     state_->owner->Fail(err::kBadFileMode);
     return;
   }
-  state_->Switch(State::Last::kWrite);
+  if (!state_->Switch(State::Last::kWrite)) return;
+  errno = 0;
+  // fwrite mostly fills the stream's buffer; a disk that is full shows here
+  // only when the buffer goes out, or later at a flush or the close.
   if (std::fwrite(bytes.data(), 1, bytes.size(), state_->file) != bytes.size()) {
-    state_->owner->Fail(errno == ENOSPC ? err::kDiskFull : err::kDeviceIoError);
+    state_->Abandon(errno != 0 ? errno : EIO);
   }
 }
 
@@ -180,6 +263,7 @@ void HostFile::Seek(std::int64_t position) {
     state_->owner->Fail(err::kBadRecordNumber);
     return;
   }
+  if (!state_->Settle()) return;
   std::fseek(state_->file, static_cast<long>(position - 1), SEEK_SET);
   state_->last = State::Last::kNone;
 }
@@ -191,6 +275,7 @@ std::int64_t HostFile::Position() const {
 
 std::int64_t HostFile::Length() const {
   if (!is_open()) return 0;
+  if (!state_->Settle()) return 0;
   std::FILE* f = state_->file;
   const long here = std::ftell(f);
   std::fseek(f, 0, SEEK_END);
@@ -205,7 +290,20 @@ bool HostFile::AtEnd() const {
   return Position() > Length();
 }
 
-void HostFile::Close() { state_.reset(); }
+void HostFile::Close() {
+  if (!is_open()) {
+    state_.reset();
+    return;
+  }
+  const std::shared_ptr<State> state = std::move(state_);
+  if (const int error = state->CloseStream(); error != 0) {
+    if (state->mode == OpenMode::kAppend) {
+      std::error_code ec;
+      fs::resize_file(state->host, static_cast<std::uintmax_t>(state->length_at_open), ec);
+    }
+    state->owner->Fail(WriteErrorFromErrno(error));
+  }
+}
 
 // ---------------------------------------------------------------------------
 // HostFiles
@@ -247,9 +345,51 @@ HostFile HostFiles::Open(std::string_view path, OpenMode mode) {
   state->file = file;
   state->mode = mode;
   state->owner = this;
+  state->host = host;
+  if (mode == OpenMode::kAppend) {
+    std::fseek(file, 0, SEEK_END);
+    state->length_at_open = std::ftell(file);
+  }
   std::erase_if(open_, [](const auto& weak) { return weak.expired(); });
   open_.push_back(state);
   return HostFile(std::move(state));
+}
+
+bool HostFiles::ReplaceFile(std::string_view path, std::string_view bytes,
+                            const std::function<void()>& undo) {
+  if (!ValidRelative(path)) {
+    Fail(err::kBadFileName);
+    return false;
+  }
+  const fs::path host = Resolve(path);
+  // Named by the process, so that two writers never share one new file: the
+  // last rename wins, and each renamed file is whole.
+  fs::path fresh = host;
+  fresh += "." + std::to_string(::getpid()) + std::string(kNewFileSuffix);
+  std::error_code ec;
+  const auto fail = [&](int code) {
+    fs::remove(fresh, ec);
+    if (undo) undo();
+    Fail(code);
+    return false;
+  };
+  if (fs::is_directory(host, ec)) return fail(err::kPathFileAccessError);
+  std::FILE* file = std::fopen(fresh.c_str(), "wb");
+  if (!file) {
+    const bool parent_exists = !host.has_parent_path() || fs::is_directory(host.parent_path(), ec);
+    return fail(ErrorFromErrno(errno, parent_exists, false));
+  }
+  errno = 0;
+  int error = 0;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+    error = errno != 0 ? errno : EIO;
+  }
+  if (error == 0 && (std::fflush(file) != 0 || std::ferror(file))) error = errno != 0 ? errno : EIO;
+  if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
+  if (error != 0) return fail(WriteErrorFromErrno(error));
+  fs::rename(fresh, host, ec);
+  if (ec) return fail(ErrorFromErrno(ec.value(), true, false));
+  return true;
 }
 
 bool HostFiles::CanOpenForReading(std::string_view path) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,14 +25,21 @@ class HostFiles;
 // One open host file. Every operation on a file that failed to open does
 // nothing and reads as empty, so a caller that was told of the failure
 // through the error sink simply goes on with its next step.
+//
+// A write is only done when its bytes are on the disk: a failure at the
+// write, at a flush before the stream moves, or at the close (the
+// destructor's too) is reported like a failed write, and the file is given
+// up. An appending file then loses what this opening added, so an append
+// lands whole or not at all. Since a report may unwind, the destructor may
+// throw; while another error unwinds it closes without a report.
 class HostFile {
  public:
   HostFile() = default;
   HostFile(HostFile&& other) noexcept;
-  HostFile& operator=(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&& other);
   HostFile(const HostFile&) = delete;
   HostFile& operator=(const HostFile&) = delete;
-  ~HostFile();
+  ~HostFile() noexcept(false);
 
   bool is_open() const;
 
@@ -49,6 +57,7 @@ class HostFile {
   std::int64_t Position() const;
   std::int64_t Length() const;
   bool AtEnd() const;
+  // Closes the file; a write that fails only now is reported here.
   void Close();
 
  private:
@@ -69,6 +78,15 @@ class HostFiles {
   void set_error_sink(ErrorSink sink) { sink_ = std::move(sink); }
 
   [[nodiscard]] HostFile Open(std::string_view path, OpenMode mode);
+
+  // Gives the file these bytes in one step: they go to a new host file
+  // beside it, which is flushed, closed and checked, and then renamed over
+  // the old one. A process killed at any moment, or a disk that fills,
+  // leaves the old bytes or the new ones, never a mix. On a failure the new
+  // file is removed, undo (when given) runs, and the failure is reported;
+  // the answer is then false.
+  [[nodiscard]] bool ReplaceFile(std::string_view path, std::string_view bytes,
+                                 const std::function<void()>& undo = {});
 
   // 1 only when the file really opens for reading; a file in a missing
   // folder is not there either. Reports nothing.

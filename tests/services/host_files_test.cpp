@@ -2,10 +2,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "frontend/scripted/scripted_frontend.h"
 #include "services/host_errors.h"
 #include "services/host_files.h"
+#include "support/file_size_limit.h"
 
 namespace {
 
@@ -151,4 +154,81 @@ TEST(HostFiles, CloseAllLeavesHandlesHarmless) {
   EXPECT_EQ(fs::file_size(f.session.root / "A.TXT"), 4u);
 }
 
+// Every way a write can fail comes to the error sink as a full disk (61),
+// whether the stream notices at the write, at a flush before it moves, at an
+// explicit close or at the destructor's; the file is then as the case says.
+TEST(HostFiles, AWriteThatCannotReachTheDiskIsReported) {
+  constexpr rlim_t kLimit = 4096;
+  const std::string old_bytes(4090, 'o');
+  struct Case {
+    const char* what;
+    std::function<void(HostFiles&)> action;
+    std::string after;  // the bytes of A.TXT afterwards
+  };
+  const Case cases[] = {
+      {"a write past the limit, closed by the destructor",
+       [](HostFiles& h) {
+         auto out = h.Open("a.txt", OpenMode::kOutput);
+         out.Write(std::string(10000, 'n'));
+       },
+       std::string(kLimit, 'n')},
+      {"a small append that fails only at the close: the file keeps its old bytes",
+       [](HostFiles& h) {
+         auto out = h.Open("a.txt", OpenMode::kAppend);
+         out.Write("0123456789");
+       },
+       old_bytes},
+      {"an explicit close",
+       [](HostFiles& h) {
+         auto out = h.Open("a.txt", OpenMode::kAppend);
+         out.Write("0123456789");
+         out.Close();
+       },
+       old_bytes},
+      {"a write past the limit, noticed when the stream moves",
+       [](HostFiles& h) {
+         auto out = h.Open("a.txt", OpenMode::kBinary);
+         out.Seek(5000);
+         out.Write("x");
+         out.Seek(1);
+       },
+       old_bytes},
+      {"a whole replacement: the old bytes stay",
+       [](HostFiles& h) { EXPECT_FALSE(h.ReplaceFile("a.txt", std::string(5000, 'n'))); },
+       old_bytes},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    std::ofstream(f.session.root / "A.TXT", std::ios::binary) << old_bytes;
+    const int reported = test_support::RunWithFileSizeLimit(kLimit, [&] {
+      c.action(f.files);
+      if (f.errors.size() != 1) return 100 + static_cast<int>(f.errors.size());
+      return f.errors[0];
+    });
+    EXPECT_EQ(reported, services::err::kDiskFull) << c.what;
+    std::ifstream in(f.session.root / "A.TXT", std::ios::binary);
+    const std::string after{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(after.size(), c.after.size()) << c.what;
+    EXPECT_TRUE(after == c.after) << c.what;
+    // Nothing is left beside the file: a replacement's new file is gone.
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.session.root), fs::directory_iterator()), 1)
+        << c.what;
+  }
+}
+
+TEST(HostFiles, AReplacementGivesTheFileItsNewBytesInOneStep) {
+  Fixture f;
+  std::ofstream(f.session.root / "A.TXT", std::ios::binary) << "old";
+  EXPECT_TRUE(f.files.ReplaceFile("a.txt", "new bytes"));
+  EXPECT_TRUE(f.files.ReplaceFile("b.txt", ""));  // made when missing
+  std::ifstream in(f.session.root / "A.TXT", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+            "new bytes");
+  EXPECT_EQ(fs::file_size(f.session.root / "B.TXT"), 0u);
+  EXPECT_FALSE(f.files.ReplaceFile("NODIR/c.txt", "x"));
+  EXPECT_EQ(f.errors, std::vector<int>{services::err::kPathNotFound});
+  EXPECT_EQ(std::distance(fs::directory_iterator(f.session.root), fs::directory_iterator()), 2);
+}
+
 }  // namespace
+
