@@ -168,12 +168,11 @@ void CreateRootUser(core::System& sys) {
     break;
   }
   const std::string content = gui::EncodeUserRecord(gui::MakeUserRecord(sys, name, password));
-  hlvfs::NewFile(sys, kUserListPath);
-  const std::string leaf = hlvfs::WalkPath(sys, kUserListPath);
-  const std::int32_t id = hlvfs::FindEntry(sys, leaf, hlvfs::kFileKind);
-  if (id == 0) return;
-  auto file = sys.files().Open(hlvfs::ContentPathOf(id), services::OpenMode::kOutput);
-  file.Write(content);
+  // Made with its content in one step: a list cut short by a full disk
+  // would ask for a new root user at every boot.
+  (void)hlvfs::ReplaceVFile(sys, kUserListPath, content);
+  // The boot goes on from the list's folder, as it does after a login.
+  (void)hlvfs::WalkPath(sys, kUserListPath);
 }
 
 void LogIn(core::System& sys, const UserRecord& record) {

@@ -69,14 +69,15 @@ bool SaveLines(core::System& sys, std::string_view leaf, std::int32_t last_line)
   // Without the buffer nothing typed was kept; writing would only replace
   // the file's text by an empty line.
   if (!EditBufferPresent(sys)) return false;
-  hlvfs::NewFile(sys, leaf);
-  hlvfs::VFileHandle handle = hlvfs::OpenVFile(sys, leaf, hlvfs::kEmptyFirst);
-  if (handle == hlvfs::kFileNotFound) return false;
+  // The text is written whole, so that a save that fails leaves the file's
+  // old text rather than the part that was written.
+  std::string text;
   const std::int32_t last = LastFilledLine(sys, last_line);
   for (std::int32_t i = 0; i <= last; ++i) {
-    handle = hlvfs::AppendVFile(sys, GetLine(sys, i), kLineEnd, handle);
+    text += GetLine(sys, i);
+    text.push_back(static_cast<char>(kLineEnd));
   }
-  return true;
+  return hlvfs::ReplaceVFile(sys, leaf, text);
 }
 
 }  // namespace editor

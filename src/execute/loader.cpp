@@ -96,7 +96,9 @@ void LoadProgram(core::System& sys, const std::string& id) {
 
   // Opening a missing file for binary access would make it; a missing
   // content file is simply no program.
-  const std::string path = std::string(hlvfs::kStoreFolder) + id + ".HFF";
+  const std::optional<std::int32_t> file_id = hlvfs::ParseHexId(id);
+  if (!file_id) return;
+  const std::string path = hlvfs::ContentPathOf(*file_id);
   if (!sys.files().CanOpenForReading(path)) return;
   std::string file;
   {

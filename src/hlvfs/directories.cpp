@@ -63,9 +63,12 @@ void MakeDir(core::System& sys, std::string_view path) {
   const std::string leaf = WalkPath(sys, path);
   if (leaf != kDirNotFound && FindEntry(sys, leaf, kDirKind) == 0 && !IsRefusedName(leaf)) {
     const std::int32_t id = NewId(sys, kDirKind);
-    if (AddRecord(sys, kDirListPath, leaf, id)) {
-      auto file = sys.files().Open(DescriptorPathOf(id), OpenMode::kOutput);
-      file.Write(EncodeDirDescriptor({id, sys.state.CurDir, sys.state.CurDrive, leaf}));
+    // The descriptor goes first and the record after it: an interrupted
+    // MakeDir leaves no record whose descriptor is missing.
+    const std::string descriptor = DescriptorPathOf(id);
+    if (sys.files().ReplaceFile(
+            descriptor, EncodeDirDescriptor({id, sys.state.CurDir, sys.state.CurDrive, leaf}))) {
+      (void)AddRecord(sys, kDirListPath, leaf, id, [&] { sys.files().Kill(descriptor); });
     }
   }
   sys.state.CurDir = saved;
@@ -86,14 +89,11 @@ std::string ListEntries(core::System& sys, std::string_view mask_path, int kind,
   const bool to_memory = target == kMemoryTarget;
   const std::string host_path(to_host ? target.substr(kHostPrefix.size()) : std::string_view{});
   services::HostFile host_file;
-  VFileHandle handle;
   if (to_host) {
     host_file = sys.files().Open(host_path, OpenMode::kOutput);
     host_file.Write(kCountPlaceholder);
   } else if (!to_memory) {
     NewFile(sys, target);
-    handle = OpenVFile(sys, target, kEmptyFirst);
-    handle = AppendVFile(sys, kCountPlaceholder, kNoEndCharacter, handle);
   }
 
   // The entries are gathered and written at once: the same bytes as one
@@ -117,8 +117,9 @@ std::string ListEntries(core::System& sys, std::string_view mask_path, int kind,
   } else if (to_memory) {
     answer = count_bytes + entries;
   } else {
-    handle = AppendVFile(sys, entries, kNoEndCharacter, handle);
-    handle = WriteVFileAt(sys, count_bytes, 1, handle);
+    // Written whole at the end: the same bytes as the placeholder, the
+    // entries and the count written over the placeholder.
+    (void)ReplaceVFile(sys, target, count_bytes + entries);
   }
   sys.state.CurDir = saved;
   return answer;

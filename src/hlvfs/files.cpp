@@ -40,7 +40,7 @@ bool NamesContent(std::string_view handle) {
 }
 
 std::string ContentPathOfHandle(std::string_view handle) {
-  return std::string(kStoreFolder) + std::string(handle.substr(0, kHandleIdSize)) + ".hff";
+  return ContentPathOf(ParseHexId(handle.substr(0, kHandleIdSize)).value_or(0));
 }
 
 VFileHandle BuildHandle(std::string_view head, std::int64_t size, std::int64_t position) {
@@ -71,6 +71,21 @@ bool RemoveRecordOf(core::System& sys, std::string_view name, std::int32_t leaf)
   return RemoveDirEntry(sys, name);
 }
 
+// Makes the file leaf in the current directory with the content data: the
+// content file is written whole first and the record added after it, so
+// that an interrupted creation leaves either nothing or the whole file, and
+// never a record without its content. False when the leaf names no new file
+// or a write failed.
+bool CreateFile(core::System& sys, std::string_view leaf, std::string_view data) {
+  if (leaf == kDirNotFound || FindEntry(sys, leaf, kFileKind) != 0 || IsRefusedName(leaf)) {
+    return false;
+  }
+  const std::int32_t id = NewId(sys, kFileKind);
+  const std::string content_path = ContentPathOf(id);
+  if (!sys.files().ReplaceFile(content_path, data)) return false;
+  return AddRecord(sys, kFileListPath, leaf, id, [&] { sys.files().Kill(content_path); });
+}
+
 // Removes the tree of the directory name in base, depth first. The walk keeps
 // the directories it came through: a subdirectory already on that way (a loop
 // in the records), a descriptor that does not lead back to the directory the
@@ -93,8 +108,8 @@ void RemoveTree(core::System& sys, std::int32_t base, std::string_view name) {
     }
     RemoveFiles(sys, kAllNames);
     const std::int32_t leaf = sys.state.CurDir;
-    const std::string entry = EntryById(sys, leaf, kDirKind);
-    const std::string leaf_name = entry.size() >= 4 ? entry.substr(4) : std::string();
+    const std::string leaf_name =
+        DecodeEntryPlace(EntryById(sys, leaf, kDirKind)).value_or(EntryPlace{}).name;
     ParentDir(sys);
     if (sys.state.CurDir != way[way.size() - 2]) return;
     if (!RemoveRecordOf(sys, leaf_name, leaf)) return;
@@ -113,14 +128,21 @@ std::int64_t HandleSize(std::string_view handle) {
 
 void NewFile(core::System& sys, std::string_view path) {
   const std::int32_t saved = sys.state.CurDir;
+  (void)CreateFile(sys, WalkPath(sys, path), {});
+  sys.state.CurDir = saved;
+}
+
+bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view data) {
+  const std::int32_t saved = sys.state.CurDir;
   const std::string leaf = WalkPath(sys, path);
-  if (leaf != kDirNotFound && FindEntry(sys, leaf, kFileKind) == 0 && !IsRefusedName(leaf)) {
-    const std::int32_t id = NewId(sys, kFileKind);
-    if (AddRecord(sys, kFileListPath, leaf, id)) {
-      auto empty_content = sys.files().Open(ContentPathOf(id), OpenMode::kOutput);
-    }
+  bool written = false;
+  if (leaf != kDirNotFound) {
+    const std::int32_t id = FindEntry(sys, leaf, kFileKind);
+    written =
+        id != 0 ? sys.files().ReplaceFile(ContentPathOf(id), data) : CreateFile(sys, leaf, data);
   }
   sys.state.CurDir = saved;
+  return written;
 }
 
 VFileHandle OpenVFile(core::System& sys, std::string_view path, int mode) {
@@ -202,16 +224,19 @@ void RemoveDirTree(core::System& sys, std::string_view mask_path) {
 void ImportHostFile(core::System& sys, std::string_view host_path, std::string_view virtual_path,
                     const ChunkCallback& on_chunk) {
   if (HostFileExists(sys, host_path) == 0) return;
-  NewFile(sys, virtual_path);
-  VFileHandle handle = OpenVFile(sys, virtual_path, kEmptyFirst);
-  if (handle == kFileNotFound) return;
-  auto source = sys.files().Open(host_path, OpenMode::kInput);
-  while (!source.AtEnd()) {
-    const std::string chunk = source.Read(kChunkSize);
-    if (chunk.empty()) break;
-    handle = AppendVFile(sys, chunk, kNoEndCharacter, handle);
-    if (on_chunk) on_chunk(chunk.size());
+  // The chunks are gathered and the content replaced whole: the same bytes
+  // as one append per chunk, and a failed write leaves the old content.
+  std::string content;
+  {
+    auto source = sys.files().Open(host_path, OpenMode::kInput);
+    while (!source.AtEnd()) {
+      const std::string chunk = source.Read(kChunkSize);
+      if (chunk.empty()) break;
+      content += chunk;
+      if (on_chunk) on_chunk(chunk.size());
+    }
   }
+  (void)ReplaceVFile(sys, virtual_path, content);
 }
 
 void CopyHostFile(core::System& sys, std::string_view source, std::string_view target,

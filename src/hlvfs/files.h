@@ -40,6 +40,11 @@ inline constexpr std::string_view kSubdirListPath = "TEMP/RMDIR";
 // Makes an empty file at path, unless a file of that name exists there, the
 // directory part does not resolve or the name is refused. CurDir is kept.
 void NewFile(core::System& sys, std::string_view path);
+// Gives the file at path (made when missing) the content data in one step:
+// a failed write leaves the old content whole, and a new file that could not
+// be written leaves no entry. False when the path names no file that can be
+// made, or a write failed (reported to the error sink). CurDir is kept.
+[[nodiscard]] bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view data);
 // A handle on the file at path, its content emptied first in mode 0; "FNF"
 // when there is no such file.
 [[nodiscard]] VFileHandle OpenVFile(core::System& sys, std::string_view path, int mode);
@@ -63,7 +68,7 @@ void RemoveDirTree(core::System& sys, std::string_view mask_path);
 using ChunkCallback = std::function<void(std::size_t bytes)>;
 
 // Replaces the content of the virtual file at virtual_path (made when
-// missing) by the host file, chunk by chunk.
+// missing) by the host file, read chunk by chunk and written whole.
 void ImportHostFile(core::System& sys, std::string_view host_path, std::string_view virtual_path,
                     const ChunkCallback& on_chunk = {});
 // Copies a host file to another, chunk by chunk; the caller draws any

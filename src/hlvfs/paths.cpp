@@ -45,9 +45,7 @@ std::string HostPathOf(core::System& sys, std::string_view path) {
   const std::string leaf = WalkPath(sys, path);
   const std::int32_t id = FindEntry(sys, leaf, kFileKind);
   sys.state.CurDir = remembered;
-  // The content file's extension is upper case here, as the system wrote it;
-  // host names do not depend on case.
-  return std::string(kStoreFolder) + HexId(id) + ".HFF";
+  return ContentPathOf(id);
 }
 
 }  // namespace hlvfs

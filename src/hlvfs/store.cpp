@@ -39,19 +39,24 @@ void PutInt32(std::string& out, std::size_t offset, std::int32_t value) {
   out.replace(offset, bytes.size(), bytes);
 }
 
-// The 1-based host file position of slot index.
-std::int64_t SlotPosition(int index) {
-  return static_cast<std::int64_t>(kCountSize) + static_cast<std::int64_t>(kSlotSize) * index + 1;
+// The 0-based offset of slot index in a list file's bytes.
+std::size_t SlotOffset(int index) {
+  return kCountSize + kSlotSize * static_cast<std::size_t>(index);
 }
 
-std::int16_t ReadCount(services::HostFile& file) {
-  file.Seek(1);
-  return ReadInt16(file.Read(kCountSize), 0);
+// Writes bytes at offset, growing the list with zero bytes up to it as a
+// write past the end of a host file does.
+void PutBytes(std::string& list, std::size_t offset, std::string_view bytes) {
+  if (list.size() < offset + bytes.size()) list.resize(offset + bytes.size(), '\0');
+  list.replace(offset, bytes.size(), bytes);
 }
 
-void WriteCount(services::HostFile& file, std::int16_t count) {
-  file.Seek(1);
-  file.Write(Int16Bytes(count));
+// The whole of a list file, for an update that replaces it (damage past the
+// last slot a count can name is kept as it is).
+std::string ReadWholeListFile(core::System& sys, std::string_view path) {
+  if (!sys.files().CanOpenForReading(path)) return {};
+  auto file = sys.files().Open(path, OpenMode::kInput);
+  return file.Read(static_cast<std::size_t>(std::max<std::int64_t>(0, file.Length())));
 }
 
 }  // namespace
@@ -190,6 +195,18 @@ std::string RandomHex(core::System& sys, int count) {
   return out;
 }
 
+std::optional<std::int32_t> ParseHexId(std::string_view digits) {
+  if (digits.size() != kIdDigits) return std::nullopt;
+  std::uint32_t bits = 0;
+  for (const char c : digits) {
+    const char* at =
+        std::char_traits<char>::find(kHexDigits, 16, c >= 'a' && c <= 'f' ? c - 32 : c);
+    if (at == nullptr) return std::nullopt;
+    bits = bits << 4 | static_cast<std::uint32_t>(at - kHexDigits);
+  }
+  return static_cast<std::int32_t>(bits);
+}
+
 std::string ContentPathOf(std::int32_t id) {
   return std::string(kStoreFolder) + HexId(id) + std::string(kContentExtension);
 }
@@ -236,9 +253,18 @@ std::string EntryById(core::System& sys, std::int32_t id, int kind) {
   const ListFile list = ReadListFile(sys, ListPathOf(kind));
   for (int i = 0; i < list.visible(); ++i) {
     const EntryRecord record = list.Record(i);
-    if (record.id == id) return Int32Bytes(record.parent) + record.name;
+    if (record.id == id) return EncodeEntryPlace({record.parent, record.name});
   }
   return {};
+}
+
+std::string EncodeEntryPlace(const EntryPlace& place) {
+  return Int32Bytes(place.parent) + place.name;
+}
+
+std::optional<EntryPlace> DecodeEntryPlace(std::string_view answer) {
+  if (answer.size() < kIdWidth) return std::nullopt;
+  return EntryPlace{ReadInt32(answer, 0), std::string(answer.substr(kIdWidth))};
 }
 
 void SetCurDir(core::System& sys, std::int32_t id) {
@@ -251,15 +277,27 @@ void SetCurDrive(core::System& sys, std::int32_t id) {
 void StoreStartHook(core::System&) {}
 void StoreStopHook(core::System&) {}
 
+bool ReplaceListFile(core::System& sys, std::string_view path, std::string_view bytes,
+                     const std::function<void()>& undo) {
+  return sys.files().ReplaceFile(path, bytes, undo);
+}
+
 bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
                std::int32_t id) {
-  auto file = sys.files().Open(list_path, OpenMode::kBinary);
-  if (!file.is_open()) return false;
-  if (file.Length() == 0) WriteCount(file, 0);
-  const std::int16_t count = ReadCount(file);
+  return AddRecord(sys, list_path, name, id, {});
+}
+
+bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
+               std::int32_t id, const std::function<void()>& undo) {
+  std::string list = ReadWholeListFile(sys, list_path);
+  if (list.empty()) list = Int16Bytes(0);
+  const std::int16_t count = ReadInt16(list, 0);
   // The 16-bit count cannot grow past its maximum, and a negative count
   // (damage) names no slot to write.
-  if (count < 0 || count >= kMaxRecords) return false;
+  if (count < 0 || count >= kMaxRecords) {
+    if (undo) undo();
+    return false;
+  }
   EntryRecord record;
   record.name = std::string(name);
   record.drive = sys.state.CurDrive;
@@ -268,37 +306,34 @@ bool AddRecord(core::System& sys, std::string_view list_path, std::string_view n
   record.access = sys.state.NewAccess;
   record.owner = sys.state.CurUser;
   record.flags = sys.state.NewFlags;
-  file.Seek(SlotPosition(count));
-  file.Write(EncodeEntryRecord(record));
-  WriteCount(file, static_cast<std::int16_t>(ReadCount(file) + 1));
-  return true;
+  PutBytes(list, SlotOffset(count), EncodeEntryRecord(record));
+  PutBytes(list, 0, Int16Bytes(static_cast<std::int16_t>(count + 1)));
+  return ReplaceListFile(sys, list_path, list, undo);
 }
 
 void RemoveRecordAt(core::System& sys, std::string_view list_path, int index) {
-  auto file = sys.files().Open(list_path, OpenMode::kBinary);
-  if (!file.is_open()) return;
-  const std::int16_t count = ReadCount(file);
+  if (!sys.files().CanOpenForReading(list_path)) return;
+  std::string list = ReadWholeListFile(sys, list_path);
+  const std::int16_t count = ReadInt16(list, 0);
   if (index < 0 || index >= count) return;
   const int last = count - 1;
-  const std::int64_t length = file.Length();
+  const std::size_t length = list.size();
   if (index < last) {
-    file.Seek(SlotPosition(last));
-    std::string moved = file.Read(kEntryRecordSize);
+    std::string moved =
+        SlotOffset(last) < length ? list.substr(SlotOffset(last), kEntryRecordSize) : std::string();
     moved.resize(kEntryRecordSize, '\0');
-    file.Seek(SlotPosition(index));
-    file.Write(moved);
+    PutBytes(list, SlotOffset(index), moved);
   }
-  // Zeroing reaches only the bytes the file has: a slot beyond its end (a
+  // Zeroing reaches only the bytes the file had: a slot beyond its end (a
   // count larger than the file) already reads as zero, and the file must not
   // grow by a removal.
-  const std::int64_t last_at = SlotPosition(last);
-  const std::int64_t zero_count = std::clamp<std::int64_t>(
-      length + 1 - last_at, 0, static_cast<std::int64_t>(kEntryRecordSize));
-  if (zero_count > 0) {
-    file.Seek(last_at);
-    file.Write(std::string(static_cast<std::size_t>(zero_count), '\0'));
+  const std::size_t last_at = SlotOffset(last);
+  if (last_at < length) {
+    const std::size_t zero_count = std::min(length - last_at, kEntryRecordSize);
+    list.replace(last_at, zero_count, std::string(zero_count, '\0'));
   }
-  WriteCount(file, static_cast<std::int16_t>(last));
+  PutBytes(list, 0, Int16Bytes(static_cast<std::int16_t>(last)));
+  (void)ReplaceListFile(sys, list_path, list);
 }
 
 }  // namespace hlvfs

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,9 @@ inline constexpr std::string_view kStoreFolder = "HLVFS/";
 inline constexpr std::string_view kFileListPath = "HLVFS/FileList.hff";
 inline constexpr std::string_view kDirListPath = "HLVFS/DirList.hfd";
 inline constexpr std::string_view kDriveListPath = "HLVFS/DrvList.drv";
-inline constexpr std::string_view kContentExtension = ".hff";
+// Content files are named as HostPathOf names them, in the upper case the
+// host stores every name in.
+inline constexpr std::string_view kContentExtension = ".HFF";
 inline constexpr std::string_view kDescriptorExtension = ".hfd";
 
 // The kinds FindEntry and EntryById take; any other value asks for a drive.
@@ -102,6 +105,12 @@ struct ListFile {
 };
 
 [[nodiscard]] ListFile ReadListFile(core::System& sys, std::string_view path);
+// Gives a list file new bytes in one step (written beside it, then renamed
+// over it), so that an interrupted update leaves the old list whole. False,
+// after the failure is reported and undo has run, when it could not be
+// written.
+[[nodiscard]] bool ReplaceListFile(core::System& sys, std::string_view path, std::string_view bytes,
+                                   const std::function<void()>& undo = {});
 // The list file of a kind: FileList.hff for kFileKind, DirList.hfd otherwise.
 [[nodiscard]] std::string_view ListPathOf(int kind);
 
@@ -117,8 +126,12 @@ struct ListFile {
 // A fresh identifier for a file (kFileKind) or a directory: never 0, and no
 // host file of that kind carries it yet.
 [[nodiscard]] std::int32_t NewId(core::System& sys, int kind);
-// The host files of an identifier.
+// The host files of an identifier. ContentPathOf is the one place that
+// names a content file: "HLVFS/" + HexId + ".HFF".
 [[nodiscard]] std::string ContentPathOf(std::int32_t id);
+// The identifier 8 hexadecimal digits (a HexId, the head of a handle) name,
+// or nothing when they are not 8 such digits.
+[[nodiscard]] std::optional<std::int32_t> ParseHexId(std::string_view digits);
 [[nodiscard]] std::string DescriptorPathOf(std::int32_t id);
 
 // The identifier of the entry of that name and kind in the current directory
@@ -127,6 +140,16 @@ struct ListFile {
 // The 4-byte parent identifier followed by the name of the first record with
 // that identifier, or empty text.
 [[nodiscard]] std::string EntryById(core::System& sys, std::int32_t id, int kind);
+
+// EntryById's answer as a record: where the entry lives and its name.
+struct EntryPlace {
+  std::int32_t parent = 0;
+  std::string name;
+};
+[[nodiscard]] std::string EncodeEntryPlace(const EntryPlace& place);
+// Nothing for the empty answer (no such entry) or one too short to hold a
+// parent identifier.
+[[nodiscard]] std::optional<EntryPlace> DecodeEntryPlace(std::string_view answer);
 
 void SetCurDir(core::System& sys, std::int32_t id);
 void SetCurDrive(core::System& sys, std::int32_t id);
@@ -141,6 +164,9 @@ void StoreStopHook(core::System& sys);
 // record (its 16-bit count is full, or negative from damage).
 [[nodiscard]] bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
                              std::int32_t id);
+// The same, undone again (undo runs) when the list could not be written.
+[[nodiscard]] bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
+                             std::int32_t id, const std::function<void()>& undo);
 // Removes the record at index: the last record moves into its slot, the last
 // slot is zeroed, the count drops by one. The file keeps its length.
 void RemoveRecordAt(core::System& sys, std::string_view list_path, int index);

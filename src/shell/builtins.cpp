@@ -151,9 +151,9 @@ void ChangeDir(core::System& sys, const text::TokenList& line, const ShellHooks&
   } else if (word == kCdShow) {
     // The root has no record and so no name: it shows as "/", as in the
     // prompt.
-    const std::string entry = hlvfs::EntryById(sys, sys.state.CurDir, hlvfs::kDirKind);
-    const std::string name = entry.size() > hlvfs::kIdWidth ? entry.substr(hlvfs::kIdWidth) : "";
-    screen.PrintLine(name + "/");
+    const auto place =
+        hlvfs::DecodeEntryPlace(hlvfs::EntryById(sys, sys.state.CurDir, hlvfs::kDirKind));
+    screen.PrintLine(place.value_or(hlvfs::EntryPlace{}).name + "/");
     screen.PrintLine("");
   } else {
     std::string path = GetItem(line, 2);

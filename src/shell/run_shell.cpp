@@ -55,11 +55,10 @@ std::string PromptPath(core::System& sys) {
   std::int32_t dir = sys.state.CurDir;
   // A chain longer than any list can hold is a loop in damaged records.
   for (int steps = 0; dir != 0 && steps < hlvfs::kMaxRecords; ++steps) {
-    const std::string entry = hlvfs::EntryById(sys, dir, hlvfs::kDirKind);
-    if (entry.size() < hlvfs::kIdWidth) break;
-    const std::string name = entry.substr(hlvfs::kIdWidth);
-    path = path.empty() ? name : name + "/" + path;
-    dir = hlvfs::ReadInt32(entry, 0);
+    const auto place = hlvfs::DecodeEntryPlace(hlvfs::EntryById(sys, dir, hlvfs::kDirKind));
+    if (!place) break;
+    path = path.empty() ? place->name : place->name + "/" + path;
+    dir = place->parent;
   }
   return path;
 }

@@ -44,7 +44,7 @@ TEST_F(Check, FindsEachPlantedFault) {
       {"content file gone", [](Check& t) { fs::remove(t.Host(ContentPathOf(t.File("d/f")))); },
        "file \".../d/f\""},
       {"content file gone (the reason)",
-       [](Check& t) { fs::remove(t.Host(ContentPathOf(t.File("top")))); }, ".hff is missing"},
+       [](Check& t) { fs::remove(t.Host(ContentPathOf(t.File("top")))); }, ".HFF is missing"},
       {"descriptor gone", [](Check& t) { fs::remove(t.Host(DescriptorPathOf(t.Dir("d/s")))); },
        "directory \".../d/s\""},
       {"descriptor with another parent",
