@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "support/file_size_limit.h"
 #include "tool_fixture.h"
 
 namespace hlvfs_tool_test {
@@ -167,6 +168,36 @@ TEST_F(Tool, PutReplacesAndGetAndCatGiveTheBytesBack) {
   ASSERT_EQ(Run({"get", "/f", copy.string()}).status, 0);
   EXPECT_EQ(ReadFile(copy), AllBytes());
   EXPECT_FALSE(fs::exists(session.root / "copy.hlvfs-partial"));
+}
+
+// Under a file-size limit a put cannot write the new content: the old file
+// stays whole, a new one leaves no entry, and check calls the store sound.
+TEST_F(Tool, APutThatCannotBeWrittenLeavesTheStoreAsItWas) {
+  constexpr rlim_t kLimit = 100 * 1024;
+  const std::string old_bytes = AllBytes();
+  WriteFile(session.root / "old", old_bytes);
+  WriteFile(session.root / "huge", std::string(kLimit + 50 * 1024, 'h'));
+  ASSERT_EQ(Run({"put", (session.root / "old").string(), "/f"}).status, 0);
+  struct Case {
+    const char* what;
+    const char* target;
+  } cases[] = {{"over an existing file", "/f"}, {"a new file", "/g"}};
+  for (const auto& c : cases) {
+    const std::string before = StoreSnapshot();
+    Result result;
+    const int status = test_support::RunWithFileSizeLimit(kLimit, [&] {
+      result = Run({"put", (session.root / "huge").string(), c.target});
+      // The child's stderr is the parent's: a mismatch shows there.
+      if (result.err != "hlvfs: host error 61 (disk full)\n") return 100;
+      return result.status;
+    });
+    EXPECT_EQ(status, 1) << c.what;
+    EXPECT_TRUE(StoreSnapshot() == before) << c.what;
+    EXPECT_EQ(Run({"ls"}).out, "f\n") << c.what;
+    EXPECT_EQ(Run({"cat", "/f"}).out, old_bytes) << c.what;
+    const Result check = Run({"check"});
+    EXPECT_EQ(check.status, 0) << c.what << ": " << check.out;
+  }
 }
 
 TEST_F(Tool, RemovalsTakeWhatMatchesAndLeaveNoScratchFolder) {

@@ -1,5 +1,7 @@
 #include "tools/common/code_output.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -55,23 +57,39 @@ std::optional<Bytes> ReadWholeFile(const std::string& name) {
   return Bytes(text->begin(), text->end());
 }
 
-bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes) {
-  std::FILE* out = std::fopen(name.c_str(), "wb");
+bool ReplaceFileWhole(const std::string& name, std::string_view bytes) {
+  namespace fs = std::filesystem;
+  // Beside the target, so that the rename stays on its file system; named by
+  // the process, so that two runs never write into one new file.
+  const std::string fresh = name + "." + std::to_string(::getpid()) + ".new";
+  std::FILE* out = std::fopen(fresh.c_str(), "wb");
   if (out == nullptr) return false;
-  // An empty span may hold a null pointer, which fwrite must not be given.
-  const bool written =
-      bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  return std::fclose(out) == 0 && written;
+  // fwrite only fills the stream's buffer: the flush and the close say
+  // whether the bytes reached the disk.
+  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  written = std::fflush(out) == 0 && written;
+  written = std::fclose(out) == 0 && written;
+  std::error_code error;
+  if (written) fs::rename(fresh, name, error);
+  if (!written || error) {
+    fs::remove(fresh, error);
+    return false;
+  }
+  return true;
+}
+
+bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes) {
+  return ReplaceFileWhole(
+      name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 bool WriteTextLines(const std::string& name, std::span<const std::string> lines) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
+  std::string text;
   for (const std::string& line : lines) {
-    out << line << kLineEnd;
+    text += line;
+    text += kLineEnd;
   }
-  out.close();
-  return !out.fail();
+  return ReplaceFileWhole(name, text);
 }
 
 }  // namespace tools

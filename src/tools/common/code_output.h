@@ -28,11 +28,17 @@ using Bytes = std::vector<std::uint8_t>;
 // The whole file as text bytes, or nothing when it cannot be opened or read.
 [[nodiscard]] std::optional<std::string> ReadWholeText(const std::string& name);
 
-// Creates the file anew holding exactly the bytes. False when it cannot be
-// written.
+// Gives the file exactly these bytes in one step: they are written to a new
+// file beside it, flushed and closed, then renamed over it. False, with the
+// old file as it was and no new file left, when that fails.
+[[nodiscard]] bool ReplaceFileWhole(const std::string& name, std::string_view bytes);
+
+// Creates the file anew holding exactly the bytes (ReplaceFileWhole). False
+// when it cannot be written.
 [[nodiscard]] bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes);
 
-// Creates the file anew with each line ended by CR LF, as DOS text files are.
+// Creates the file anew with each line ended by CR LF, as DOS text files
+// are (ReplaceFileWhole).
 [[nodiscard]] bool WriteTextLines(const std::string& name, std::span<const std::string> lines);
 
 }  // namespace tools

@@ -315,27 +315,14 @@ int Put(Store& store, const std::vector<std::string>& operands, std::ostream&) {
     if (host_name == "-") throw ToolError{"give the virtual file a name: " + operands[1]};
     path += fs::path(host_name).filename().string();
   }
-  const std::int32_t directory = store.RequireNewPlace(path, operands[1]);
+  (void)store.RequireNewPlace(path, operands[1]);
   const std::string data = ReadHostFileOutside(host_name);
 
-  auto& sys = store.sys();
-  const bool existed = store.EntryIn(directory, Split(path).leaf, kFileKind).has_value();
-  NewFile(sys, path);
-  VFileHandle handle = OpenVFile(sys, path, kEmptyFirst);
-  if (handle == kFileNotFound) {
+  // The new content is written whole beside the old and renamed over it (a
+  // new file's content before its record): a write that fails leaves the old
+  // file whole, or no entry for a new one, and no content file without one.
+  if (!ReplaceVFile(store.sys(), path, data)) {
     throw ToolError{"could not make " + operands[1] + " (is the store writable?)"};
-  }
-  for (std::size_t at = 0; at < data.size(); at += kChunkSize) {
-    handle =
-        AppendVFile(sys, std::string_view(data).substr(at, kChunkSize), kNoEndCharacter, handle);
-  }
-  const std::string content = store.ReadHost(HostPathOf(sys, path));
-  if (content != data) {
-    if (existed) {
-      throw ToolError{"could not write all of " + operands[1] + "; it is incomplete now"};
-    }
-    RemoveFiles(sys, path);
-    throw ToolError{"could not write " + operands[1] + "; nothing was stored"};
   }
   return kExitOk;
 }

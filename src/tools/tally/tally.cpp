@@ -130,14 +130,11 @@ int RunTally(std::string_view tail, const std::filesystem::path& folder, std::os
            << " cannot grow any further in single precision.\n";
     return kFailure;
   }
-  {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << next_text << "\r\n";
-    out.close();
-    if (out.fail()) {
-      screen << kBuildFile << " cannot be written.\n";
-      return kFailure;
-    }
+  // A new file renamed over the old one: a write that fails leaves the old
+  // number, never an emptied file.
+  if (!tools::ReplaceFileWhole(path, next_text + "\r\n")) {
+    screen << kBuildFile << " cannot be written.\n";
+    return kFailure;
   }
   screen << next_text << '\n';
   return 0;
