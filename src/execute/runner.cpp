@@ -162,10 +162,12 @@ void RunKSCMD(core::System& sys, int process, TracePainting painting) {
     return;
   }
 
-  if (painting == TracePainting::kEveryStep) {
-    StateTrace(sys, process);
-  } else {
-    OweStateTrace(sys, process);
+  if (sys.host.state_trace) {
+    if (painting == TracePainting::kEveryStep) {
+      StateTrace(sys, process);
+    } else {
+      OweStateTrace(sys, process);
+    }
   }
   core::ProcessRecord& record = RecordOf(sys, process);
   const auto command = FetchByte(sys, record);

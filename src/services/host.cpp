@@ -1,6 +1,7 @@
 #include "services/host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -14,6 +15,13 @@ constexpr double kSecondsPerDay = 86400.0;
 // wait that is short of its goal by less than this is over, or a clock that
 // cannot move by so little would be waited on for ever.
 constexpr double kWaitTolerance = 1e-9;
+}
+
+bool StateTraceWanted(const char* value) {
+  if (value == nullptr) return true;
+  std::string folded(value);
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return folded != "off";
 }
 
 std::string Keyboard::Poll() { return frontend_.PollKey(); }

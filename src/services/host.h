@@ -75,6 +75,16 @@ struct Host {
   Clock clock;
   HostFiles files;
   Machine machine;
+  // Whether the script runner shows a program's state before every step.
+  // The user can turn it off (HALVO_TRACE=off) to watch what a program writes
+  // and draws; it lasts for the host's life, through reboots.
+  bool state_trace = true;
 };
+
+// The environment variable that chooses the state trace, and its reading:
+// "off" (in any case) turns the trace off; anything else, or no value, keeps
+// it.
+inline constexpr const char* kStateTraceVariable = "HALVO_TRACE";
+[[nodiscard]] bool StateTraceWanted(const char* value);
 
 }  // namespace services

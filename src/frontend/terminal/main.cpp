@@ -1,6 +1,7 @@
 // BIN/HALVO on a terminal: the environment on the terminal front end, rooted
 // at the installation folder it is started in.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -26,6 +27,8 @@ int main() {
   int status = 1;
   try {
     services::Host host(frontend, root);
+    // The environment survives the crash screen's start of BIN/HALVO afresh.
+    host.state_trace = services::StateTraceWanted(std::getenv(services::kStateTraceVariable));
     frontend.Attach(host.screen);
     status = boot::RunHalvo(host);
   } catch (const std::exception& failure) {
