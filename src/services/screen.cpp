@@ -30,6 +30,7 @@ std::uint8_t Screen::attribute() const {
 
 void Screen::Print(std::string_view text, bool newline) {
   Settle();
+  if (print_hook_) print_hook_(text, newline);
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
     if (byte == 13) {

@@ -137,6 +137,11 @@ class Screen {
   void set_scroll_hook(std::function<void(std::string_view)> hook) {
     scroll_hook_ = std::move(hook);
   }
+  // Called with the text of every Print and whether it ended the line, before
+  // it is shown: a host tool keeps from it what a program wrote.
+  void set_print_hook(std::function<void(std::string_view, bool newline)> hook) {
+    print_hook_ = std::move(hook);
+  }
   // Grows by one on every change of cells, cursor or graphics.
   std::uint64_t generation() const { return generation_; }
   void Touch();
@@ -166,6 +171,7 @@ class Screen {
   DeferredPaint* deferred_ = nullptr;
   std::function<void()> change_hook_;
   std::function<void(std::string_view)> scroll_hook_;
+  std::function<void(std::string_view, bool)> print_hook_;
 };
 
 // BASIC's print form of a number without the surrounding blanks: "53", "-5",
