@@ -15,15 +15,20 @@
 
 namespace test_support {
 
-// The exit status body gives in a child whose files may not grow past limit
-// bytes; 125 when body threw, 126 when the child died by a signal.
-inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+// From now on this process's files may not grow past limit bytes; a write
+// past it fails with EFBIG.
+inline void LimitFileSize(rlim_t limit) {
+  ::signal(SIGXFSZ, SIG_IGN);
+  const rlimit cap{limit, limit};
+  ::setrlimit(RLIMIT_FSIZE, &cap);
+}
+
+// The exit status body gives in a child process; 125 when body threw, 126
+// when the child died by a signal.
+inline int RunInChild(const std::function<int()>& body) {
   std::fflush(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    const rlimit cap{limit, limit};
-    ::setrlimit(RLIMIT_FSIZE, &cap);
     int status = 125;
     try {
       status = body();
@@ -35,6 +40,15 @@ inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) 
   int wait_status = 0;
   if (child < 0 || ::waitpid(child, &wait_status, 0) != child) return -1;
   return WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 126;
+}
+
+// The exit status body gives in a child whose files may not grow past limit
+// bytes.
+inline int RunWithFileSizeLimit(rlim_t limit, const std::function<int()>& body) {
+  return RunInChild([&] {
+    LimitFileSize(limit);
+    return body();
+  });
 }
 
 }  // namespace test_support
