@@ -194,14 +194,17 @@ void RemoveFiles(core::System& sys, std::string_view mask_path) {
     const std::string scratch = std::string(kScratchFolder) + RandomHex(sys, 8);
     for (const auto& entry : ListInto(sys, mask, kListFiles, scratch)) {
       const std::string content_path = ContentPathOf(FindEntry(sys, entry.name, kFileKind));
+      // The record goes before its content: an interrupted removal leaves a
+      // content file that belongs to nothing, never a file without content.
+      const ListFile list = ReadListFile(sys, kFileListPath);
+      if (list.exists) {
+        if (const auto index = FindRecordIndex(sys, list, entry.name)) {
+          RemoveRecordAt(sys, kFileListPath, *index);
+        }
+      }
       // Made first, so that the deletion cannot fail.
       { auto content = sys.files().Open(content_path, OpenMode::kOutput); }
       sys.files().Kill(content_path);
-      const ListFile list = ReadListFile(sys, kFileListPath);
-      if (!list.exists) continue;
-      if (const auto index = FindRecordIndex(sys, list, entry.name)) {
-        RemoveRecordAt(sys, kFileListPath, *index);
-      }
     }
     sys.files().Kill(scratch);
   }
