@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "arrays/array_runs.h"
 #include "core/system.h"
 #include "hlvfs/files.h"
 #include "hlvfs/store.h"
@@ -136,7 +137,7 @@ void ArrayDelete(core::System& sys, std::string_view name) {
 }
 
 void ResetEditBuffer(core::System& sys) {
-  hlvfs::CopyHostFile(sys, kEditCopyPath, ArrayPathOf(sys.state.EditArrayName));
+  OverwriteHostFile(sys, kEditCopyPath, ArrayPathOf(sys.state.EditArrayName));
 }
 
 }  // namespace arrays
