@@ -39,43 +39,44 @@ void LineSplitter::Emit() {
   open_ = false;
 }
 
-std::int32_t LoadLines(core::System& sys, std::string_view host_path) {
+FileLines ReadLines(core::System& sys, std::string_view host_path) {
   auto file = sys.files().Open(host_path, services::OpenMode::kInput);
-  std::int32_t count = 0;
-  LineSplitter splitter([&](std::string_view line) {
-    PutLine(sys, count, line);
-    ++count;
-  });
-  // Past the last slot nothing more can be stored.
-  while (count <= arrays::kEditBufferCount && !file.AtEnd()) {
+  FileLines text;
+  LineSplitter splitter([&](std::string_view line) { text.lines.emplace_back(line); });
+  // One line past what the buffer holds tells that the file does not fit.
+  while (text.Fits() && !file.AtEnd()) {
     const std::string piece = file.Read(kReadPiece);
     if (piece.empty()) break;
     splitter.Feed(piece);
   }
   splitter.Finish();
-  if (count > 0) PutLine(sys, count, "");
-  return count;
+  return text;
 }
 
-std::int32_t LastFilledLine(core::System& sys, std::int32_t last_line) {
-  // Slots past the buffer's last one read as empty.
-  for (std::int32_t i = std::min(last_line, arrays::kEditBufferCount); i > 0; --i) {
-    if (!GetLine(sys, i).empty()) return i;
-  }
-  return 0;
+std::int32_t StoreLines(core::System& sys, const std::vector<std::string>& lines) {
+  if (lines.empty()) return 0;
+  const auto count =
+      static_cast<std::int32_t>(std::min(lines.size(), static_cast<std::size_t>(kBufferLines)));
+  PutLines(sys, 0, lines);
+  PutLine(sys, count, "");
+  return count;
 }
 
 bool SaveLines(core::System& sys, std::string_view leaf, std::int32_t last_line) {
   // Without the buffer nothing typed was kept; writing would only replace
   // the file's text by an empty line.
   if (!EditBufferPresent(sys)) return false;
+  // Slots past the buffer's last one read as empty.
+  const std::int32_t last = std::min(last_line, arrays::kEditBufferCount);
+  const std::vector<std::string> lines = GetLines(sys, 0, std::max(last, 0) + 1);
+  std::size_t filled = lines.size() - 1;
+  while (filled > 0 && lines[filled].empty()) --filled;
   // The text is written whole, so that a save that fails leaves the file's
   // old text rather than the part that was written.
   std::string text;
-  const std::int32_t last = LastFilledLine(sys, last_line);
-  for (std::int32_t i = 0; i <= last; ++i) {
-    text += GetLine(sys, i);
-    text.push_back(static_cast<char>(kLineEnd));
+  for (std::size_t i = 0; i <= filled; ++i) {
+    text += lines[i];
+    text.push_back(kLineEnd);
   }
   return hlvfs::ReplaceVFile(sys, leaf, text);
 }

@@ -6,6 +6,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "arrays/array_files.h"
 
 namespace core {
 class System;
@@ -42,18 +45,28 @@ class LineSplitter {
   bool after_return_ = false;  // the last byte seen was a carriage return
 };
 
-// Reads the content host file into the buffer from slot 0 on and answers the
-// number of lines stored; after n > 0 lines, slot n is made empty.
-[[nodiscard]] std::int32_t LoadLines(core::System& sys, std::string_view host_path);
+// The buffer holds this many lines; a longer file cannot be edited without
+// losing its end on the next save.
+inline constexpr std::int32_t kBufferLines = arrays::kEditBufferCount + 1;
 
-// The highest line from last_line down whose text is not empty; 0 when all
-// are.
-[[nodiscard]] std::int32_t LastFilledLine(core::System& sys, std::int32_t last_line);
+// A file's lines as the editor stores them, read up to one line more than the
+// buffer holds.
+struct FileLines {
+  std::vector<std::string> lines;
+  [[nodiscard]] bool Fits() const { return lines.size() <= static_cast<std::size_t>(kBufferLines); }
+};
+[[nodiscard]] FileLines ReadLines(core::System& sys, std::string_view host_path);
 
-// Writes lines 0 .. LastFilledLine(last_line) into the virtual file leaf of
-// the current directory (made when missing, emptied first), each followed by
-// a carriage return. False, and nothing written, when the file cannot be
-// opened (a refused name) or there is no edit buffer to take the text from.
+// Stores the lines into the buffer from slot 0 on and answers how many there
+// are; after n > 0 lines, slot n is made empty.
+std::int32_t StoreLines(core::System& sys, const std::vector<std::string>& lines);
+
+// Gives the virtual file leaf of the current directory (made when missing)
+// lines 0 .. G as its whole text, each followed by a carriage return, where G
+// is the highest line from last_line down whose text is not empty (0 when all
+// are). False when the text did not reach the file: a name the store refuses,
+// a failed write (the old text stays), or no edit buffer to take the text
+// from.
 [[nodiscard]] bool SaveLines(core::System& sys, std::string_view leaf, std::int32_t last_line);
 
 }  // namespace editor

@@ -145,7 +145,8 @@ void PressEnter(core::System& sys, EditorState& state) {
   MoveDown(state);
   state.CursorCol = 1;
   const std::int32_t below = state.CursorLine();
-  for (std::int32_t i = state.LastLine; i >= below; --i) PutLine(sys, i + 1, GetLine(sys, i));
+  // Lines below .. LastLine one slot down.
+  if (state.LastLine >= below) MoveLines(sys, below, below + 1, state.LastLine - below + 1);
   PutLine(sys, below, parts.right);
   ++state.LastLine;
   state.LastLine = std::max(state.LastLine, below);
@@ -181,9 +182,8 @@ void PressBackspace(core::System& sys, EditorState& state) {
   // nothing below to move, and lowering LastLine there would leave the last
   // line out of the next save.
   if (line <= state.LastLine) {
-    for (std::int32_t i = line + 1; i <= state.LastLine + 1; ++i) {
-      PutLine(sys, i - 1, GetLine(sys, i));
-    }
+    // Lines line + 1 .. LastLine + 1 one slot up.
+    MoveLines(sys, line + 1, line, state.LastLine - line + 1);
     --state.LastLine;
   }
 }

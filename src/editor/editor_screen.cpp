@@ -96,8 +96,9 @@ void DrawTitle(core::System& sys, const EditorState& state) {
 
 void DrawText(core::System& sys, const EditorState& state) {
   SetColour(sys, kTextColour);
+  std::vector<std::string> lines = GetLines(sys, state.TopLine, kTextRows);
   for (int i = 0; i < kTextRows; ++i) {
-    std::string line = GetLine(sys, state.TopLine + i);
+    std::string& line = lines[static_cast<std::size_t>(i)];
     line.resize(kScreenColumns, ' ');
     PrintAt(sys, kFirstTextRow + i, 1, line);
   }

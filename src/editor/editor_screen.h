@@ -58,6 +58,9 @@ inline constexpr Dialog kOverwriteQuestion{10, 27, 32, 1, {{{1, "File exist. Ove
 inline constexpr Dialog kSaving{10, 35, 13, 1, {{{1, "Saving..."}}}};
 inline constexpr Dialog kCreatingNew{10, 33, 16, 1, {{{1, "Creating new"}}}};
 inline constexpr Dialog kClosing{10, 35, 14, 1, {{{1, "Closing..."}}}};
+// A file with more lines than the buffer holds is not opened: saved back, it
+// would lose its end.
+inline constexpr Dialog kFileTooLong{10, 27, 26, 1, {{{1, "File too long to edit."}}}};
 
 // The save and load dialogs read the file name here.
 inline constexpr int kNameInputRow = 11;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "arrays/array_files.h"
 
@@ -79,6 +80,13 @@ struct EditorState {
 // (a line longer than 80 characters) is dropped silently.
 [[nodiscard]] std::string GetLine(core::System& sys, std::int32_t index);
 void PutLine(core::System& sys, std::int32_t index, std::string_view text);
+// Runs of lines in one access of the buffer each: count lines from first;
+// lines from first on; count lines moved so that line to + k takes the text
+// line from + k had.
+[[nodiscard]] std::vector<std::string> GetLines(core::System& sys, std::int32_t first,
+                                                std::int32_t count);
+void PutLines(core::System& sys, std::int32_t first, const std::vector<std::string>& lines);
+void MoveLines(core::System& sys, std::int32_t from, std::int32_t to, std::int32_t count);
 // True when the edit buffer's host file is there: the boot may have failed to
 // make it, and then the editor shows and keeps nothing.
 [[nodiscard]] bool EditBufferPresent(core::System& sys);

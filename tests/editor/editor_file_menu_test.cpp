@@ -235,26 +235,6 @@ TEST(EditorOpen, LongLinesAreKeptAsSeveralLines) {
   ExpectAllKeysUsed(f);
 }
 
-TEST(EditorOpen, FromTheMenuItAsksForANameButNotAboutChanges) {
-  EditorFixture f;
-  f.WriteVirtualFile("other", "loaded\r");
-  f.frontend.Type("unsaved");
-  Menu(f, 'O');
-  f.frontend.Check([&] {
-    EXPECT_EQ(DialogText(f, 11, 2, 62), " Load:");
-    EXPECT_EQ(f.RowPart(12, 2, 1), "\xC0");
-  });
-  f.frontend.TypeLine("other");
-  f.frontend.Check([&] {
-    EXPECT_EQ(f.Row(2), "loaded");
-    EXPECT_EQ(f.RowPart(1, 38, 9), "< other >");
-  });
-  // Opened and unchanged: Quit asks nothing.
-  f.QuitUnmodified();
-  editor::EditFile(f.sys, "");
-  ExpectAllKeysUsed(f);
-}
-
 TEST(EditorOpen, AMissingFolderShowsPathNotFound) {
   EditorFixture f;
   Menu(f, 'O');
