@@ -54,13 +54,13 @@ struct Installation {
     return hlvfs::FindEntry(sys, hlvfs::WalkPath(sys, gui::kUserListPath), hlvfs::kFileKind);
   }
   std::string Content() {
-    std::ifstream in(session.root / "HLVFS" / (hlvfs::HexId(ListId()) + ".HFF"), std::ios::binary);
+    std::ifstream in(session.root / hlvfs::ContentPathOf(ListId()), std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
   }
   void WriteContent(const std::string& bytes) {
-    std::ofstream out(session.root / "HLVFS" / (hlvfs::HexId(ListId()) + ".HFF"), std::ios::binary);
+    std::ofstream out(session.root / hlvfs::ContentPathOf(ListId()), std::ios::binary);
     out << bytes;
   }
   std::string Screen() { return session.AllText(); }
@@ -289,7 +289,7 @@ TEST(KernelStart, AListWithoutContentGivesTheDamagedListScreen) {
     inst.session.frontend.Type(FirstBootKeys());
     ASSERT_EQ(inst.Start(), -1);
     if (c.remove_content) {
-      std::filesystem::remove(inst.session.root / "HLVFS" / (hlvfs::HexId(inst.ListId()) + ".HFF"));
+      std::filesystem::remove(inst.session.root / hlvfs::ContentPathOf(inst.ListId()));
     } else {
       inst.WriteContent("");
     }

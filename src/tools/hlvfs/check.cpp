@@ -200,7 +200,7 @@ class Checker {
       const auto id = static_cast<std::int32_t>(std::stoul(digits, nullptr, 16));
       const std::string extension = name.substr(kHexIdSize);
       const std::string shown = std::string(kStoreFolder) + name;
-      if (extension == ".HFF" && file_ids_.count(id) == 0) {
+      if (extension == kContentExtension && file_ids_.count(id) == 0) {
         Report("content file " + shown + " belongs to no file");
       } else if (extension == ".HFD" && dir_ids_.count(id) == 0) {
         Report("descriptor " + shown + " belongs to no directory");
