@@ -200,6 +200,18 @@ TEST_F(Tool, APutThatCannotBeWrittenLeavesTheStoreAsItWas) {
   }
 }
 
+TEST_F(Tool, OutputThatCannotBeWrittenIsAFailure) {
+  WriteFile(session.root / "one", "bytes");
+  ASSERT_EQ(Run({"put", (session.root / "one").string(), "/f"}).status, 0);
+  for (const char* command : {"cat", "ls"}) {
+    std::ostream nowhere(nullptr);  // every write to it fails
+    std::ostringstream err;
+    EXPECT_EQ(hlvfs::tool::RunTool({"-C", session.root.string(), command, "/f"}, nowhere, err), 1)
+        << command;
+    EXPECT_EQ(err.str(), "hlvfs: cannot write the output\n") << command;
+  }
+}
+
 TEST_F(Tool, RemovalsTakeWhatMatchesAndLeaveNoScratchFolder) {
   for (const char* dir : {"/d", "/d/sub", "/e"}) ASSERT_EQ(Run({"mkdir", dir}).status, 0);
   WriteFile(session.root / "x", "x");

@@ -481,7 +481,11 @@ int RunTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
                       std::string(kStoreHostFolder) + " folder"};
     }
     Store store(invocation.folder);
-    return invocation.command->run(store, invocation.operands, out);
+    const int status = invocation.command->run(store, invocation.operands, out);
+    // Output that did not reach its file (standard output on a full disk)
+    // is no success.
+    if (!out.flush()) throw ToolError{"cannot write the output"};
+    return status;
   } catch (const UsageError& error) {
     err << "hlvfs: " << error.message << " (see hlvfs --help)\n";
     return kExitUsage;
