@@ -178,6 +178,8 @@ void OpenAction(core::System& sys, EditorState& state, bool ask_name) {
   const std::string previous_path = ask_name ? state.path : std::string();
   if (ask_name) {
     if (!OfferSave(sys, state)) return;
+    // The boxes of a save just made are cleared before the load box.
+    DrawEditor(sys, state);
     const std::optional<std::string> name = AskName(sys, kLoadName);
     if (!name) return;
     state.path = *name;

@@ -104,7 +104,10 @@ TEST(EditorKeepsText, OpenAsksAboutUnsavedChangesAsQuitDoes) {
       EXPECT_EQ(DialogText(f, 11, 24, 35), " File not saved, save now? [Y/N]") << c.name;
     });
     for (const auto& answer : c.answers) f.frontend.Type(answer);
-    f.frontend.Check([&] { EXPECT_EQ(DialogText(f, 11, 2, 62), " Load:") << c.name; });
+    f.frontend.Check([&] {
+      EXPECT_EQ(DialogText(f, 11, 2, 62), " Load:") << c.name;
+      EXPECT_EQ(f.Row(13), "") << c.name << ": no box of the save is left below";
+    });
     f.frontend.TypeLine("other");
     f.frontend.Check([&] {
       EXPECT_EQ(f.Row(2), "loaded") << c.name;

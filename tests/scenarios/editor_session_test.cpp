@@ -85,4 +85,32 @@ TEST(EditorSession, QuittingAChangedFileOffersToSaveIt) {
   EXPECT_EQ(f.ReadVirtualFile("todo"), "milk\r\reggs\r");
 }
 
+TEST(EditorSession, QuitAfterASaveIntoAMissingFolderKeepsTheText) {
+  EditorFixture f;
+  auto& in = f.frontend;
+  in.TypeLine("edit");
+  in.Type("draft");
+  in.Key(kCtrlF);
+  in.Type("q");
+  in.Type("y");
+  in.TypeLine("nodir/x");
+  in.Check([&] { EXPECT_NE(f.Row(11).find("Path not found."), std::string::npos) << f.Row(11); });
+  in.Type(" ");
+  in.Pause(0.05);
+  in.Check([&] {
+    EXPECT_EQ(f.Row(2), "draft") << "still in the editor, with the text";
+    EXPECT_NE(f.Row(1).find(" File"), std::string::npos) << f.Row(1);
+  });
+  // Saved now under a good name, it goes.
+  in.Key(kCtrlF);
+  in.Type("q");
+  in.Type("y");
+  in.TypeLine("draft.txt");
+  in.Check([&] { EXPECT_EQ(f.Row(1), "[username@host /]#"); });
+  in.TypeLine("exit");
+  shell::RunShell(f.sys, "", EditorHooks());
+  EXPECT_EQ(in.entries_left(), 0u);
+  EXPECT_EQ(f.ReadVirtualFile("draft.txt"), "draft\r");
+}
+
 }  // namespace
