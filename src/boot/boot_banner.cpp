@@ -3,6 +3,7 @@
 #include "boot/initialise.h"
 #include "core/system.h"
 #include "core/util.h"
+#include "services/basic_number.h"
 
 namespace boot {
 

@@ -17,6 +17,7 @@
 #include "hlvfs/files.h"
 #include "hlvfs/store.h"
 #include "ks5x/command_list.h"
+#include "services/basic_number.h"
 #include "wrapper/xmem.h"
 
 namespace boot {

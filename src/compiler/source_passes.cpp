@@ -7,6 +7,7 @@
 
 #include "compiler/compile_passes.h"
 #include "core/util.h"
+#include "services/basic_number.h"
 
 namespace compiler {
 
@@ -21,71 +22,9 @@ bool IsEndProc(std::string_view line) {
   return text::GetItem(words, 1) == kEndWord && text::GetItem(words, 2) == kProcWord;
 }
 
-// BASIC's VAL: blanks, TABs and line feeds are skipped wherever they stand;
-// "&H" and "&O" (or "&" alone) give hexadecimal and octal; otherwise a sign,
-// digits, a fraction and an exponent (E or D). Reading stops at anything else.
-double BasicVal(std::string_view text) {
-  std::string t;
-  for (char c : text) {
-    if (c != ' ' && c != kTab && c != kLf) t.push_back(c);
-  }
-  std::size_t i = 0;
-  if (i < t.size() && t[i] == '&') {
-    ++i;
-    int base = 8;
-    if (i < t.size() && (t[i] == 'H' || t[i] == 'h')) {
-      base = 16;
-      ++i;
-    } else if (i < t.size() && (t[i] == 'O' || t[i] == 'o')) {
-      ++i;
-    }
-    std::uint64_t value = 0;
-    for (; i < t.size(); ++i) {
-      const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(t[i])));
-      int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
-      if (digit < 0 || digit >= base) break;
-      value = value * base + digit;
-      if (value > 0xFFFFFFFFu) return 0;  // overflows the long it reads into
-    }
-    // Up to four hexadecimal digits read as a signed 16-bit integer, more as
-    // a signed 32-bit one.
-    if (value <= 0xFFFF) return static_cast<std::int16_t>(value);
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
-  }
-  std::string number;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) number.push_back(t[i++]);
-  bool digits = false;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
-    number.push_back(t[i++]);
-    digits = true;
-  }
-  if (i < t.size() && t[i] == '.') {
-    number.push_back(t[i++]);
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) {
-      number.push_back(t[i++]);
-      digits = true;
-    }
-  }
-  if (!digits) return 0;
-  if (i < t.size() && (t[i] == 'E' || t[i] == 'e' || t[i] == 'D' || t[i] == 'd')) {
-    std::string exponent = "e";
-    std::size_t j = i + 1;
-    if (j < t.size() && (t[j] == '+' || t[j] == '-')) exponent.push_back(t[j++]);
-    bool exponent_digits = false;
-    while (j < t.size() && std::isdigit(static_cast<unsigned char>(t[j]))) {
-      exponent.push_back(t[j++]);
-      exponent_digits = true;
-    }
-    if (exponent_digits) number += exponent;
-  }
-  return std::strtod(number.c_str(), nullptr);
-}
-
 template <typename Int>
 Int RoundedToField(std::string_view text) {
-  const double rounded = std::nearbyint(BasicVal(text));
+  const double rounded = std::nearbyint(services::SourceVal(text));
   if (std::isnan(rounded)) return 0;
   // Beyond the field the requirement keeps to the field's nearest end, so a
   // width no display can give stays one that no display meets.

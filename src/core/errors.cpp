@@ -4,6 +4,7 @@
 
 #include "core/system.h"
 #include "core/util.h"
+#include "services/basic_number.h"
 #include "services/host_errors.h"
 
 namespace core {
@@ -63,11 +64,16 @@ CrashChoice CrashScreen(System& sys, int code) {
     const std::string key = sys.keyboard().Wait();
     if (key.size() != 1) continue;
     switch (key[0]) {
-      case '1': return CrashChoice::kExit;
-      case '2': return CrashChoice::kExitSaved;
-      case '3': return CrashChoice::kRestart;
-      case '4': return CrashChoice::kRestartSaved;
-      default: break;
+      case '1':
+        return CrashChoice::kExit;
+      case '2':
+        return CrashChoice::kExitSaved;
+      case '3':
+        return CrashChoice::kRestart;
+      case '4':
+        return CrashChoice::kRestartSaved;
+      default:
+        break;
     }
   }
 }

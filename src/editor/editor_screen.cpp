@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/system.h"
+#include "services/basic_number.h"
 
 namespace editor {
 

@@ -26,14 +26,14 @@ std::string WithoutQuotes(std::string value) {
 // A coordinate or radius: the value rounded to a 16-bit integer; one out of
 // that range fails to convert and counts as 0.
 int Coordinate(const Step& step, int n) {
-  return RoundToInt16(Val(step.Value(n))).value_or(0);
+  return services::RoundToInt16(services::Val(step.Value(n))).value_or(0);
 }
 
 // A colour: the value as a 32-bit integer, then its remainder by cRange (the
 // highest colour number, so the top colour itself wraps to 0); the remainder
 // keeps the value's sign, and a negative colour draws nothing.
 int Colour(const Step& step, int n) {
-  const auto value = RoundToInt32(Val(step.Value(n)));
+  const auto value = services::RoundToInt32(services::Val(step.Value(n)));
   const int range = step.sys.display.cRange;
   if (!value || range == 0) return 0;
   return *value % range;

@@ -25,7 +25,7 @@ void Jump(const Step& step) {
 // is no number in its own text form, or a double quote stands in either.
 bool CompareAsText(std::string_view a, std::string_view b) {
   if (a.find('"') != std::string_view::npos || b.find('"') != std::string_view::npos) return true;
-  return !CanonicalNumber(a) || !CanonicalNumber(b);
+  return !services::CanonicalNumber(a) || !services::CanonicalNumber(b);
 }
 
 // -1, 0 or 1 as a is below, equal to or above b. Texts compare byte by byte
@@ -35,8 +35,8 @@ int Compare(std::string_view a, std::string_view b) {
     const int order = a.compare(b);
     return (order > 0) - (order < 0);
   }
-  const double x = Val(a);
-  const double y = Val(b);
+  const double x = services::Val(a);
+  const double y = services::Val(b);
   return (x > y) - (x < y);
 }
 

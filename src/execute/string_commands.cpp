@@ -15,7 +15,7 @@ namespace {
 // A count or position operand: its value rounded to a 16-bit integer, or
 // nothing when it lies outside that range.
 std::optional<std::int16_t> SmallNumber(const std::string& value) {
-  return RoundToInt16(Val(value));
+  return services::RoundToInt16(services::Val(value));
 }
 
 // $set A, B: A <- b as it is, double quotes and all.
@@ -110,11 +110,11 @@ CommandHandler ResolveStringCommand(std::string_view name) {
 
 void CharacterCode(const Step& step) {
   const std::string a = step.Value(1);
-  step.Store(1, IntegerText(a.empty() ? 0 : static_cast<std::uint8_t>(a.front())));
+  step.Store(1, services::IntegerText(a.empty() ? 0 : static_cast<std::uint8_t>(a.front())));
 }
 
 void CodeCharacter(const Step& step) {
-  const auto code = RoundToInt32(Val(step.Value(1)));
+  const auto code = services::RoundToInt32(services::Val(step.Value(1)));
   step.Store(1, code ? std::string(1, static_cast<char>(*code & 0xFF)) : std::string());
 }
 

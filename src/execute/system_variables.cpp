@@ -12,7 +12,7 @@ namespace execute {
 namespace {
 
 std::string Number(std::int64_t value) {
-  return IntegerText(value);
+  return services::IntegerText(value);
 }
 
 // The little-endian bytes of an identifier, unconverted.

@@ -44,7 +44,7 @@ std::string ProcessEscapes(std::string_view text) {
 // A position reduced into 1..size by wrapping around; nothing when the value
 // is out of the 16-bit range or the screen has no such dimension.
 std::optional<int> Wrapped(const std::string& value, int size) {
-  const auto number = RoundToInt16(Val(value));
+  const auto number = services::RoundToInt16(services::Val(value));
   if (!number || size <= 0) return std::nullopt;
   const int zero_based = (*number - 1) % size;
   return (zero_based < 0 ? zero_based + size : zero_based) + 1;

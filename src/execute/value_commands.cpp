@@ -42,24 +42,24 @@ constexpr std::array<TypeLimits, 4> kTypeLimits = {{
 }};
 
 std::string Clamp(std::string value, const TypeLimits& limits) {
-  const double number = Val(value);
+  const double number = services::Val(value);
   if (number > limits.upper_value) return std::string(limits.upper);
   if (number < limits.lower_value) return std::string(limits.lower);
   return value;
 }
 
 std::string Convert(std::string_view value, const TypeLimits& limits) {
-  const double number = Val(value);
+  const double number = services::Val(value);
   switch (limits.conversion) {
     case Conversion::kInteger: {
       // Within the bounds after Clamp; the 32-bit rounding cannot fail there.
-      const auto whole = RoundToInt32(number);
-      return whole ? IntegerText(*whole) : std::string();
+      const auto whole = services::RoundToInt32(number);
+      return whole ? services::IntegerText(*whole) : std::string();
     }
     case Conversion::kSingle:
-      return SingleNumberText(number);
+      return services::SingleNumberText(number);
     case Conversion::kDouble:
-      return NumberText(number);
+      return services::NumberText(number);
   }
   return {};
 }
@@ -75,7 +75,7 @@ Result Finite(double value) {
 }
 
 std::optional<std::int32_t> Whole(double value) {
-  return RoundToInt32(value);
+  return services::RoundToInt32(value);
 }
 
 // The operations on the two clamped operand values a and b.
@@ -111,7 +111,7 @@ struct IntegerDivide {
   Result operator()(std::int64_t x, std::int64_t y) const {
     if (y == 0) return std::nullopt;
     const std::int64_t quotient = x / y;  // truncated toward zero
-    if (!RoundToInt32(static_cast<double>(quotient))) return std::nullopt;
+    if (!services::RoundToInt32(static_cast<double>(quotient))) return std::nullopt;
     return static_cast<double>(quotient);
   }
 };
@@ -154,7 +154,7 @@ constexpr std::array<TypedOperation, 9> kTypedOperations = {{
 }};
 
 std::string ResultText(const Result& result) {
-  return result ? NumberText(*result) : std::string();
+  return result ? services::NumberText(*result) : std::string();
 }
 
 // set A, B: A <- b held to the type's bounds and converted.
@@ -165,21 +165,21 @@ void TypedSet(const Step& step, const TypeLimits& limits) {
 // sqr A [, B]: A <- the square root of a, converted but not held to bounds;
 // B is read by nothing.
 void TypedRoot(const Step& step, const TypeLimits& limits) {
-  const double a = Val(Clamp(step.Value(1), limits));
+  const double a = services::Val(Clamp(step.Value(1), limits));
   const Result root = a < 0 ? std::nullopt : Finite(std::sqrt(a));
   step.Store(1, Convert(ResultText(root), limits));
 }
 
 // idiv A, B: A <- a \ b truncated toward zero, held to bounds, not converted.
 void TypedIntegerDivide(const Step& step, const TypeLimits& limits) {
-  const double a = Val(Clamp(step.Value(1), limits));
-  const double b = Val(Clamp(step.Value(2), limits));
+  const double a = services::Val(Clamp(step.Value(1), limits));
+  const double b = services::Val(Clamp(step.Value(2), limits));
   step.Store(1, Clamp(ResultText(OnIntegers<IntegerDivide>(a, b)), limits));
 }
 
 void TypedArithmetic(const Step& step, const TypeLimits& limits, const TypedOperation& operation) {
-  const double a = Val(Clamp(step.Value(1), limits));
-  const double b = Val(Clamp(step.Value(2), limits));
+  const double a = services::Val(Clamp(step.Value(1), limits));
+  const double b = services::Val(Clamp(step.Value(2), limits));
   const Result result =
       std::isfinite(a) && std::isfinite(b) ? operation.compute(a, b) : std::nullopt;
   const std::string stored = Convert(Clamp(ResultText(result), limits), limits);
@@ -230,12 +230,12 @@ constexpr auto kTypedHandlers = AllHandlers(std::make_index_sequence<kTypeLimits
 }  // namespace
 
 void IncrementValue(const Step& step) {
-  const Result result = Finite(Val(step.Value(1)) + 1);
+  const Result result = Finite(services::Val(step.Value(1)) + 1);
   step.Store(1, ResultText(result));
 }
 
 void DecrementValue(const Step& step) {
-  const Result result = Finite(Val(step.Value(1)) - 1);
+  const Result result = Finite(services::Val(step.Value(1)) - 1);
   step.Store(1, ResultText(result));
 }
 
@@ -257,7 +257,7 @@ CommandHandler ResolveTypedCommand(std::string_view name) {
 }
 
 void RandomValue(const Step& step) {
-  const double b = Val(step.Value(2));
+  const double b = services::Val(step.Value(2));
   const double r = step.sys.rnd.Next();
   step.Store(1, ResultText(Finite(b * r)));
 }

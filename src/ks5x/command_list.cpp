@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "services/basic_number.h"
+
 namespace ks5x {
 
 namespace {
@@ -56,36 +58,6 @@ std::array<char, N> Padded(std::string_view text) {
   return field;
 }
 
-// The numeric value of a decimal text, as BASIC's VAL reads one: leading
-// blanks, a sign, digits and a fraction; reading stops at anything else.
-double DecimalValue(std::string_view text) {
-  std::size_t at = text.find_first_not_of(' ');
-  if (at == std::string_view::npos) return 0;
-  double sign = 1;
-  if (text[at] == '-' || text[at] == '+') {
-    if (text[at] == '-') sign = -1;
-    ++at;
-  }
-  double value = 0;
-  double scale = 0;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '.' && scale == 0) {
-      scale = 1;
-    } else if (std::isdigit(static_cast<unsigned char>(c))) {
-      if (scale == 0) {
-        value = value * 10 + (c - '0');
-      } else {
-        scale /= 10;
-        value += (c - '0') * scale;
-      }
-    } else {
-      break;
-    }
-  }
-  return sign * value;
-}
-
 }  // namespace
 
 std::string EntryName(const core::CommandEntry& entry) {
@@ -112,7 +84,7 @@ void LoadCommandTable(core::CommandTable& table) {
 std::int16_t LookupCommand(const core::CommandTable& table, std::string_view name, int mode,
                            std::string_view min_version) {
   const std::string table_version(table[0].version.begin(), table[0].version.end());
-  if (DecimalValue(min_version) > DecimalValue(table_version)) return kLookupVersionTooNew;
+  if (services::Val(min_version) > services::Val(table_version)) return kLookupVersionTooNew;
   for (int slot = 0; slot < core::kCommandSlots; ++slot) {
     const core::CommandEntry& entry = table[static_cast<std::size_t>(slot)];
     const std::string entry_name = EntryName(entry);

@@ -2,7 +2,7 @@
 # console-data faces, built into the program so that it needs no font files at
 # run time.
 #
-# Included from src/CMakeLists.txt after halvo_system exists, this file adds
+# Included from src/CMakeLists.txt after halvo_services exists, this file adds
 # the build step. Run with `cmake -P` (as that step does) it writes the
 # unpacked PSF files as C++ byte arrays.
 
@@ -50,5 +50,5 @@ add_custom_command(
           -P "${CMAKE_CURRENT_LIST_DIR}/console_fonts.cmake"
   DEPENDS "${font_8x16}" "${font_8x9}" "${CMAKE_CURRENT_LIST_DIR}/console_fonts.cmake"
   COMMENT "Embedding the code page 437 console fonts")
-target_sources(halvo_system PRIVATE "${fonts_inc}")
-target_include_directories(halvo_system PRIVATE "${fonts_dir}")
+target_sources(halvo_services PRIVATE "${fonts_inc}")
+target_include_directories(halvo_services PRIVATE "${fonts_dir}")

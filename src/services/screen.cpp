@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "services/basic_number.h"
+
 namespace services {
 
 Screen::Screen() {
@@ -156,56 +158,6 @@ void Screen::DrawCellGlyph(int row, int column) {
   const int colours = vga_.mode() == VideoMode::kVga13 ? 255 : 15;
   vga_.DrawGlyph(row, column, cell.ch, static_cast<std::uint8_t>(foreground_ & colours),
                  static_cast<std::uint8_t>(background_ & 7));
-}
-
-// ---------------------------------------------------------------------------
-// Number printing
-
-std::string BasicNumberDigits(double value, bool single_precision) {
-  const int significant = single_precision ? 7 : 16;
-  if (single_precision) value = static_cast<float>(value);
-  if (value == 0 || !std::isfinite(value)) return "0";
-  const bool negative = value < 0;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(value));
-  // buffer: d.ddddddde[+-]xx
-  std::string mantissa;
-  const char* p = buffer;
-  for (; *p && *p != 'e'; ++p) {
-    if (*p != '.') mantissa.push_back(*p);
-  }
-  const int exponent = std::atoi(p + 1);
-  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
-  const int digits = static_cast<int>(mantissa.size());
-
-  std::string out = negative ? "-" : "";
-  const bool fixed =
-      exponent >= 0 ? exponent + 1 <= significant : (-exponent - 1) + digits <= significant;
-  if (fixed) {
-    if (exponent >= 0) {
-      const int int_digits = exponent + 1;
-      if (digits <= int_digits) {
-        out += mantissa + std::string(int_digits - digits, '0');
-      } else {
-        out += mantissa.substr(0, int_digits) + "." + mantissa.substr(int_digits);
-      }
-    } else {
-      out += "." + std::string(-exponent - 1, '0') + mantissa;
-    }
-    return out;
-  }
-  out += mantissa.substr(0, 1);
-  if (digits > 1) out += "." + mantissa.substr(1);
-  char exp_text[16];
-  std::snprintf(exp_text, sizeof exp_text, "%c%c%02d", single_precision ? 'E' : 'D',
-                exponent < 0 ? '-' : '+', std::abs(exponent));
-  return out + exp_text;
-}
-
-std::string BasicNumberText(double value, bool single_precision) {
-  std::string digits = BasicNumberDigits(value, single_precision);
-  if (!digits.empty() && digits.front() == '-') return digits + " ";
-  return " " + digits + " ";
 }
 
 }  // namespace services

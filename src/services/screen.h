@@ -174,10 +174,4 @@ class Screen {
   std::function<void(std::string_view, bool)> print_hook_;
 };
 
-// BASIC's print form of a number without the surrounding blanks: "53", "-5",
-// ".5", "1E+20". Single precision shows at most 7 significant digits.
-[[nodiscard]] std::string BasicNumberDigits(double value, bool single_precision = true);
-// The print-item form: " 53 ", "-5 ".
-[[nodiscard]] std::string BasicNumberText(double value, bool single_precision = true);
-
 }  // namespace services

@@ -9,6 +9,7 @@
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "services/basic_number.h"
 #include "shell/console_colours.h"
 #include "shell/file_commands.h"
 

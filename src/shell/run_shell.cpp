@@ -5,6 +5,7 @@
 #include "core/system.h"
 #include "core/util.h"
 #include "hlvfs/store.h"
+#include "services/basic_number.h"
 #include "shell/builtins.h"
 #include "shell/run_loop.h"
 #include "text/split_line.h"

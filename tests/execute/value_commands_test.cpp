@@ -94,7 +94,7 @@ TEST_F(ValueCommands, RndScalesTheNextRandomNumber) {
   execute::RunKSCMD(sys, 1);  // %set
   services::Random expected = sys.rnd;
   execute::RunKSCMD(sys, 1);  // rnd
-  EXPECT_EQ(Variable(0), execute::NumberText(10 * expected.Next()));
+  EXPECT_EQ(Variable(0), services::NumberText(10 * expected.Next()));
   EXPECT_EQ(sys.rnd.state(), expected.state()) << "one number drawn";
 }
 

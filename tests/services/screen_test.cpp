@@ -1,7 +1,8 @@
+#include "services/screen.h"
+
 #include <gtest/gtest.h>
 
 #include "frontend/scripted/scripted_frontend.h"
-#include "services/screen.h"
 
 namespace {
 
@@ -11,22 +12,6 @@ std::string Row(const Screen& screen, int row) {
   std::string text = screen.RowText(row);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
-}
-
-TEST(NumberTexts, PrintFormsOfNumbers) {
-  struct Case {
-    double value;
-    const char* expected;
-  } cases[] = {
-      {53, " 53 "},     {-5, "-5 "},          {0, " 0 "},           {0.5, " .5 "},
-      {-0.25, "-.25 "}, {1e20, " 1E+20 "},    {1.1e-7, " 1.1E-07 "}, {1.1e-6, " .0000011 "},
-      {1e8, " 1E+08 "}, {9999999, " 9999999 "}, {1234.5, " 1234.5 "}, {7808, " 7808 "},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(services::BasicNumberText(c.value), c.expected) << c.value;
-  }
-  EXPECT_EQ(services::BasicNumberDigits(1.1e-16, false), "1.1D-16");
-  EXPECT_EQ(services::BasicNumberDigits(123456789012.0, false), "123456789012");
 }
 
 TEST(ScreenModel, ByteThirteenEndsTheLineAndLongTextWraps) {

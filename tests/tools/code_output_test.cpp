@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "tool_test_support.h"
-#include "tools/common/basic_number.h"
 
 namespace {
 
@@ -119,48 +118,6 @@ TEST(CodeFiles, OnlyRegularFilesArePresent) {
   EXPECT_TRUE(tools::FileIsPresent(folder.File("here.obj")));
   EXPECT_FALSE(tools::FileIsPresent(folder.File("dir.obj")));
   EXPECT_FALSE(tools::FileIsPresent(folder.File("gone.obj")));
-}
-
-TEST(BasicNumbers, ValReadsTheLeadingNumber) {
-  struct Case {
-    const char* text;
-    double value;
-  };
-  const std::vector<Case> cases{
-      {"40", 40},     {"  40", 40},        {"12.5", 12.5}, {".5", 0.5},   {"-3", -3},
-      {"+4", 4},      {"abc", 0},          {"", 0},        {".", 0},      {"1e2", 100},
-      {"9D4", 90000}, {"1.23Hello", 1.23}, {"1E", 1},      {"2e-1", 0.2}, {"7,5", 7},
-  };
-  for (const Case& row : cases) {
-    EXPECT_DOUBLE_EQ(tools::Val(row.text), row.value) << "[" << row.text << "]";
-  }
-}
-
-TEST(BasicNumbers, RoundingHalvesToEvenAndHoldsAtTheLimits) {
-  struct Case {
-    double value;
-    std::int32_t rounded;
-  };
-  const std::vector<Case> cases{
-      {12.5, 12},
-      {13.5, 14},
-      {-0.5, 0},
-      {2.4999, 2},
-      {-2.6, -3},
-      {1e12, std::numeric_limits<std::int32_t>::max()},
-      {-1e12, std::numeric_limits<std::int32_t>::min()},
-      {std::nan(""), 0},
-  };
-  for (const Case& row : cases) {
-    EXPECT_EQ(tools::RoundToInteger(row.value), row.rounded) << row.value;
-  }
-}
-
-TEST(BasicNumbers, NumberTextHasTheSignPlaceAndATrailingBlank) {
-  EXPECT_EQ(tools::NumberText(0), " 0 ");
-  EXPECT_EQ(tools::NumberText(1234), " 1234 ");
-  EXPECT_EQ(tools::NumberText(-7), "-7 ");
-  EXPECT_EQ(tools::NumberText(65536), " 65536 ");
 }
 
 }  // namespace

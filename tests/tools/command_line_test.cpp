@@ -55,6 +55,7 @@ TEST(SegpeelCommandLine, OptionsNamesAndDefaults) {
       {"/width:12.5 x", {false, "op$", 12, "x.OBJ", "x", "x.BAS", "x.TXT"}},
       {"/width:13.5 x", {false, "op$", 14, "x.OBJ", "x", "x.BAS", "x.TXT"}},
       {"/width:1e2 x", {false, "op$", 100, "x.OBJ", "x", "x.BAS", "x.TXT"}},
+      {"/width:1e12 x", {false, "op$", 2147483647, "x.OBJ", "x", "x.BAS", "x.TXT"}},
       // A dot only in a folder part is no extension.
       {"..\\src\\boot",
        {false, "op$", 70, "..\\src\\boot.OBJ", "..\\src\\boot", "..\\src\\boot.BAS",

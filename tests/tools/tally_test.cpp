@@ -10,32 +10,6 @@
 
 namespace {
 
-TEST(TallyNumbers, SingleTextAsPrintShowsIt) {
-  struct Case {
-    float value;
-    const char* text;
-  };
-  const std::vector<Case> cases{
-      {42, " 42 "},
-      {0, " 0 "},
-      {-4, "-4 "},
-      {9999999, " 9999999 "},
-      {1e7f, " 1E+07 "},
-      {12345678, " 1.234568E+07 "},
-      {16777216, " 1.677722E+07 "},
-      {0.5f, " .5 "},
-      {-0.25f, "-.25 "},
-      {1234.5f, " 1234.5 "},
-      {1.1e-6f, " .0000011 "},
-      {1.1e-7f, " 1.1E-07 "},
-      {2.5e-20f, " 2.5E-20 "},
-      {3e38f, " 3E+38 "},
-  };
-  for (const Case& row : cases) {
-    EXPECT_EQ(tally::SingleText(row.value), row.text) << row.value;
-  }
-}
-
 TEST(TallyNumbers, ReadsTheFirstItem) {
   struct Case {
     const char* text;

@@ -2,12 +2,23 @@
 
 #include <array>
 #include <cctype>
+#include <cstdint>
+#include <limits>
 
-#include "tools/common/basic_number.h"
+#include "services/basic_number.h"
 
 namespace tools {
 
 namespace {
+
+// The width option's number, rounded as BASIC rounds; a width beyond the
+// integer range is held at its limits.
+std::int32_t WidthValue(std::string_view text) {
+  const double value = services::Val(text);
+  return services::RoundToInt32(value).value_or(value > 0
+                                                    ? std::numeric_limits<std::int32_t>::max()
+                                                    : std::numeric_limits<std::int32_t>::min());
+}
 
 // The option words, compared upper-cased. Both markers introduce them.
 enum class Option { kHelp, kBinary, kVariable, kWidth };
@@ -200,7 +211,7 @@ ParsedCommandLine ParseCommandLine(std::string_view tail, const ToolProfile& pro
         break;
     }
   }
-  if (width_given) line.line_width = RoundToInteger(Val(width_text));
+  if (width_given) line.line_width = WidthValue(width_text);
   if (line.line_width < 1) line.line_width = kDefaultLineWidth;
   if (line.variable_name.empty()) line.variable_name = profile.default_variable;
   if (!line.input_file.empty()) ApplyDefaultNames(profile, line);

@@ -9,7 +9,7 @@
 #include <limits>
 #include <system_error>
 
-#include "tools/common/basic_number.h"
+#include "services/basic_number.h"
 #include "tools/common/code_output.h"
 
 namespace tally {
@@ -23,9 +23,6 @@ constexpr std::array<std::string_view, 3> kHelp{
 };
 // The tail words that ask for the help screen, compared upper-cased.
 constexpr std::array<std::string_view, 5> kHelpWords{"/?", "-?", "/H", "-H", "--HELP"};
-
-// Single precision shows at most this many significant digits.
-constexpr int kSingleDigits = 7;
 
 constexpr int kFailure = 1;
 
@@ -59,48 +56,12 @@ std::optional<float> ReadBuildNumber(std::string_view text) {
   std::size_t end = at;
   while (end < text.size() && !IsItemEnd(text[end])) ++end;
   const std::string_view item = text.substr(at, end - at);
-  const tools::NumberRead number = tools::ReadNumber(item);
+  const services::NumberRead number = services::ReadNumber(item);
   if (number.used == 0 || number.used != item.size()) return std::nullopt;
   if (!std::isfinite(number.value) || std::fabs(number.value) > std::numeric_limits<float>::max()) {
     return std::nullopt;
   }
   return static_cast<float>(number.value);
-}
-
-std::string SingleText(float value) {
-  std::string text = std::signbit(value) && value != 0 ? "-" : " ";
-  if (value == 0) return " 0 ";
-  // d.dddddde+XX: the value rounded to 7 significant digits.
-  std::array<char, 32> scientific{};
-  std::snprintf(scientific.data(), scientific.size(), "%.*e", kSingleDigits - 1,
-                std::fabs(static_cast<double>(value)));
-  const std::string form = scientific.data();
-  const std::size_t e_at = form.find('e');
-  std::string digits = form.substr(0, 1) + form.substr(2, e_at - 2);
-  const int exponent = std::atoi(form.c_str() + e_at + 1);
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
-  const int count = static_cast<int>(digits.size());
-
-  if (exponent >= 0 && exponent < kSingleDigits) {
-    const std::size_t whole = static_cast<std::size_t>(exponent) + 1;
-    if (digits.size() <= whole) {
-      text += digits + std::string(whole - digits.size(), '0');
-    } else {
-      text += digits.substr(0, whole) + "." + digits.substr(whole);
-    }
-  } else if (exponent < 0 && -exponent - 1 + count <= kSingleDigits) {
-    // Fractions print without a leading zero: .5, .0000011
-    text += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
-  } else {
-    text += digits.substr(0, 1);
-    if (count > 1) text += "." + digits.substr(1);
-    std::array<char, 16> power{};
-    std::snprintf(power.data(), power.size(), "E%c%02d", exponent < 0 ? '-' : '+',
-                  std::abs(exponent));
-    text += power.data();
-  }
-  text += ' ';
-  return text;
 }
 
 int RunTally(std::string_view tail, const std::filesystem::path& folder, std::ostream& screen) {
@@ -121,12 +82,12 @@ int RunTally(std::string_view tail, const std::filesystem::path& folder, std::os
     return kFailure;
   }
   const float next = *number + 1.0f;
-  const std::string next_text = SingleText(next);
+  const std::string next_text = services::BasicNumberText(next);
   // Past 2^24, or once the 7 printed digits stop changing, adding one no
   // longer shows: refuse rather than write the same number again.
   const std::optional<float> read_back = ReadBuildNumber(next_text);
   if (next == *number || !read_back || *read_back != next) {
-    screen << "Build number " << Trimmed(SingleText(*number))
+    screen << "Build number " << Trimmed(services::BasicNumberText(*number))
            << " cannot grow any further in single precision.\n";
     return kFailure;
   }

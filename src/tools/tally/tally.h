@@ -16,10 +16,6 @@ inline constexpr std::string_view kBuildFile = "BIN/build.dmp";
 // Nothing when the item is not wholly a number or does not fit a single.
 [[nodiscard]] std::optional<float> ReadBuildNumber(std::string_view text);
 
-// A single as PRINT shows it: the sign place, at most 7 significant digits
-// (exponent form beyond that), one trailing blank: " 42 ", "-1.5 ", " 1E+07 ".
-[[nodiscard]] std::string SingleText(float value);
-
 // One whole run in `folder`. The tail matters only when it asks for help.
 // Returns the exit status.
 [[nodiscard]] int RunTally(std::string_view tail, const std::filesystem::path& folder,
