@@ -119,7 +119,7 @@ TEST(ArrayRuns, GetAndPutAnswerAndLeaveWhatTheSingleAccessesDo) {
 
 TEST(ArrayRuns, ABadNameOrAMissingFileIsRefusedSilently) {
   Fixture f;
-  for (const std::string name : {std::string("1234567"), std::string("00000000")}) {
+  for (const std::string& name : {std::string("1234567"), std::string("00000000")}) {
     EXPECT_EQ(arrays::ArrayGetRun(f.sys, name, 0, 2), (std::vector<std::string>{"", ""})) << name;
     arrays::ArrayPutRun(f.sys, name, 0, {"a"});
     arrays::ArrayMoveRun(f.sys, name, 0, 1, 1);
