@@ -28,18 +28,30 @@ std::int16_t Int16At(std::string_view bytes, std::size_t offset) {
   return static_cast<std::int16_t>(ByteAt(bytes, offset) | (ByteAt(bytes, offset + 1) << 8));
 }
 
-// The 1-based host file position of slot index's stored length.
-std::int64_t SlotPosition(std::int16_t element_length, std::int32_t index) {
+// The 0-based host file offset of slot index's stored length.
+std::int64_t SlotOffset(std::int16_t element_length, std::int32_t index) {
   return static_cast<std::int64_t>(kArrayHeaderSize) +
-         (static_cast<std::int64_t>(element_length) + 2) * index + 1;
+         (static_cast<std::int64_t>(element_length) + 2) * index;
 }
 
 bool ValidName(std::string_view name) {
   return name.size() == kArrayNameLength;
 }
 
-bool ArrayExists(core::System& sys, std::string_view name) {
-  return ValidName(name) && hlvfs::HostFileExists(sys, ArrayPathOf(name)) == 1;
+// The array's host file, held open from its first access; nullptr for a bad
+// name or a missing file.
+services::HeldFile* ArrayFile(core::System& sys, std::string_view name) {
+  return ValidName(name) ? sys.held_files.Existing(ArrayPathOf(name)) : nullptr;
+}
+
+// Zeros where the host cannot give them for free, in the fill's pieces.
+void WriteZeros(const services::HeldFile& file, std::int64_t from, std::int64_t length,
+                std::int32_t piece_size) {
+  const std::string piece(static_cast<std::size_t>(piece_size), '\0');
+  for (std::int64_t done = 0; done < length; done += piece_size) {
+    const auto size = static_cast<std::size_t>(std::min<std::int64_t>(length - done, piece_size));
+    file.WriteAt(from + done, std::string_view(piece).substr(0, size));
+  }
 }
 
 }  // namespace
@@ -84,18 +96,19 @@ std::string ArrayCreate(core::System& sys, std::int32_t count, std::int16_t elem
     name = hlvfs::RandomHex(sys, static_cast<int>(kArrayNameLength));
   } while (hlvfs::HostFileExists(sys, ArrayPathOf(name)) == 1);
 
-  auto file = sys.files().Open(ArrayPathOf(name), OpenMode::kOutput);
-  file.Write(EncodeArrayHeader({count, element_length}));
+  services::HeldFile* file = sys.held_files.Create(ArrayPathOf(name));
+  if (file == nullptr) return name;
+  file->WriteAt(0, EncodeArrayHeader({count, element_length}));
   const std::int64_t slots = std::max<std::int64_t>(0, static_cast<std::int64_t>(count) + 1);
-  std::int64_t left = slots * (element_length + static_cast<std::int64_t>(kSlotLengthSize));
+  const std::int64_t body = slots * (element_length + static_cast<std::int64_t>(kSlotLengthSize));
   const std::int32_t piece_size = FillPieceSize(count, element_length);
-  const std::string piece(static_cast<std::size_t>(piece_size), '\0');
-  double p = 0;
-  while (left > 0) {
-    const auto size = static_cast<std::size_t>(std::min<std::int64_t>(left, piece_size));
-    file.Write(std::string_view(piece).substr(0, size));
-    left -= static_cast<std::int64_t>(size);
-    if (sys.state.BootProgress == 1) {
+  if (body > 0 && !file->Allocate(static_cast<std::int64_t>(kArrayHeaderSize) + body)) {
+    WriteZeros(*file, static_cast<std::int64_t>(kArrayHeaderSize), body, piece_size);
+  }
+  // The boot bar moves by the pieces the body is made of, however it was made.
+  if (sys.state.BootProgress == 1) {
+    double p = 0;
+    for (std::int64_t done = 0; done < body; done += piece_size) {
       p += kFillProgressStep;
       if (progress) progress(p);
     }
@@ -104,33 +117,71 @@ std::string ArrayCreate(core::System& sys, std::int32_t count, std::int16_t elem
 }
 
 std::string ArrayGet(core::System& sys, std::string_view name, std::int32_t index) {
-  if (!ArrayExists(sys, name)) return {};
-  auto file = sys.files().Open(ArrayPathOf(name), OpenMode::kBinary);
-  file.Seek(1);
-  const ArrayHeader header = DecodeArrayHeader(file.Read(kArrayHeaderSize));
+  const services::HeldFile* file = ArrayFile(sys, name);
+  if (file == nullptr) return {};
+  const ArrayHeader header = DecodeArrayHeader(file->ReadAt(0, kArrayHeaderSize));
   if (index > header.count) return {};
-  file.Seek(SlotPosition(header.element_length, index));
-  const std::int16_t length = Int16At(file.Read(kSlotLengthSize), 0);
+  // The stored length and the slot's bytes in one read.
+  const std::int64_t at = SlotOffset(header.element_length, index);
+  const std::size_t slot_size =
+      kSlotLengthSize + static_cast<std::size_t>(std::max<std::int16_t>(header.element_length, 0));
+  std::string slot = file->ReadAt(at, slot_size);
+  const std::int16_t length = Int16At(slot, 0);
   // Only a damaged file holds a negative length; it reads as empty.
   if (length <= 0) return {};
-  return file.Read(static_cast<std::size_t>(length));
+  if (slot.size() < kSlotLengthSize) return {};
+  // A damaged length beyond the slot reads on into the slots after it.
+  if (static_cast<std::size_t>(length) > slot.size() - kSlotLengthSize) {
+    return file->ReadAt(at + static_cast<std::int64_t>(kSlotLengthSize),
+                        static_cast<std::size_t>(length));
+  }
+  return slot.substr(kSlotLengthSize, static_cast<std::size_t>(length));
 }
 
 void ArrayPut(core::System& sys, std::string_view name, std::int32_t index,
               std::string_view value) {
-  if (!ArrayExists(sys, name)) return;
-  auto file = sys.files().Open(ArrayPathOf(name), OpenMode::kBinary);
-  file.Seek(1);
-  const ArrayHeader header = DecodeArrayHeader(file.Read(kArrayHeaderSize));
+  const services::HeldFile* file = ArrayFile(sys, name);
+  if (file == nullptr) return;
+  const ArrayHeader header = DecodeArrayHeader(file->ReadAt(0, kArrayHeaderSize));
   if (static_cast<std::int64_t>(value.size()) > header.element_length) return;
   if (index > header.count) return;
-  file.Seek(SlotPosition(header.element_length, index));
-  file.Write(Int16Le(static_cast<std::int16_t>(value.size())) + std::string(value));
+  file->WriteAt(SlotOffset(header.element_length, index),
+                Int16Le(static_cast<std::int16_t>(value.size())) + std::string(value));
+}
+
+void ArrayPutRange(core::System& sys, std::string_view name, std::int32_t first,
+                   const std::vector<std::string>& values) {
+  if (values.empty() || first < 0) return;
+  const services::HeldFile* file = ArrayFile(sys, name);
+  if (file == nullptr) return;
+  const ArrayHeader header = DecodeArrayHeader(file->ReadAt(0, kArrayHeaderSize));
+  if (first > header.count || header.element_length < 1) return;
+  const std::int64_t slot_size = header.element_length + static_cast<std::int64_t>(kSlotLengthSize);
+  const std::int64_t last =
+      std::min<std::int64_t>(header.count, static_cast<std::int64_t>(first) +
+                                               static_cast<std::int64_t>(values.size()) - 1);
+  const std::int64_t from = SlotOffset(header.element_length, first);
+  // The slots as they are, so that the bytes after each value keep what they
+  // held; a short file reads as zeros past its end, as a write there leaves.
+  std::string bytes = file->ReadAt(from, static_cast<std::size_t>((last - first + 1) * slot_size));
+  bytes.resize(static_cast<std::size_t>((last - first + 1) * slot_size), '\0');
+  std::size_t end = 0;  // past the last byte stored
+  for (std::int64_t index = first; index <= last; ++index) {
+    const std::string& value = values[static_cast<std::size_t>(index - first)];
+    if (static_cast<std::int64_t>(value.size()) > header.element_length) continue;
+    const auto at = static_cast<std::size_t>((index - first) * slot_size);
+    const std::string length = Int16Le(static_cast<std::int16_t>(value.size()));
+    bytes.replace(at, kSlotLengthSize, length);
+    bytes.replace(at + kSlotLengthSize, value.size(), value);
+    end = at + kSlotLengthSize + value.size();
+  }
+  if (end > 0) file->WriteAt(from, std::string_view(bytes).substr(0, end));
 }
 
 void ArrayDelete(core::System& sys, std::string_view name) {
   if (!ValidName(name)) return;
   const std::string path = ArrayPathOf(name);
+  sys.held_files.Drop(path);
   // Made first, so that the deletion finds a file to delete.
   { auto file = sys.files().Open(path, OpenMode::kAppend); }
   sys.files().Kill(path);

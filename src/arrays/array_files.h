@@ -2,13 +2,16 @@
 
 // Array files: tables of fixed-size text slots kept in host files of ARR/, so
 // that tables too large for memory (the edit buffer, the compiler's symbol
-// tables) cost one host file access per element. Every refusal is silent:
-// reads answer the empty text, writes do nothing.
+// tables) cost one host file access per element. Each file is held open from
+// its creation (or first use) on, so an access is a check that the file is
+// still there and positioned transfers, not an open and a close. Every
+// refusal is silent: reads answer the empty text, writes do nothing.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 class System;
@@ -69,6 +72,11 @@ using ArrayFillProgress = std::function<void(double progress)>;
 // index above the count or a value longer than the element length. The slot's
 // bytes after the value keep what they held.
 void ArrayPut(core::System& sys, std::string_view name, std::int32_t index, std::string_view value);
+// Stores values[k] in slot first + k, as ArrayPut would one after the other
+// (a value longer than the element length leaves its slot alone, slots past
+// the count are not written), with one read and one write of the host file.
+void ArrayPutRange(core::System& sys, std::string_view name, std::int32_t first,
+                   const std::vector<std::string>& values);
 // Deletes the array's file; a missing one is no error.
 void ArrayDelete(core::System& sys, std::string_view name);
 // Empties the edit buffer by copying the pristine copy over it.

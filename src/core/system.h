@@ -10,6 +10,7 @@
 #include "core/identity.h"
 #include "core/process_table.h"
 #include "core/xmem_table.h"
+#include "services/held_files.h"
 #include "services/host.h"
 #include "services/random.h"
 
@@ -65,6 +66,9 @@ class System {
   core::CommandTable commands{};
   core::XMemStore xmem;
   services::Random rnd;
+  // The array files, each open from its creation to its deletion or the end
+  // of the run.
+  services::HeldFiles held_files{host.files};
 
   // What the script machine keeps between steps so that it need not work
   // things out again (the handler of each command slot, the state trace the

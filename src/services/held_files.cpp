@@ -1,0 +1,122 @@
+#include "services/held_files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace services {
+
+namespace {
+
+// A full disk and a file that may not grow further are both a full disk to
+// the system; anything else that stops a write is a device fault.
+int WriteError(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return err::kDiskFull;
+    default:
+      return err::kDeviceIoError;
+  }
+}
+
+int OpenForUpdate(const std::filesystem::path& host) {
+  int descriptor = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
+  // A file the system may only read is still read, as a binary open does.
+  if (descriptor < 0 && (errno == EACCES || errno == EROFS)) {
+    descriptor = ::open(host.c_str(), O_RDONLY | O_CLOEXEC);
+  }
+  return descriptor;
+}
+
+}  // namespace
+
+HeldFile::~HeldFile() {
+  ::close(descriptor_);
+}
+
+bool HeldFile::Linked() const {
+  struct stat info {};
+  return ::fstat(descriptor_, &info) == 0 && info.st_nlink > 0;
+}
+
+std::string HeldFile::ReadAt(std::int64_t offset, std::size_t count) const {
+  std::string out(count, '\0');
+  std::size_t got = 0;
+  while (got < count) {
+    const ssize_t n = ::pread(descriptor_, out.data() + got, count - got,
+                              static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  out.resize(got);
+  return out;
+}
+
+void HeldFile::WriteAt(std::int64_t offset, std::string_view bytes) const {
+  std::size_t put = 0;
+  while (put < bytes.size()) {
+    const ssize_t n = ::pwrite(descriptor_, bytes.data() + put, bytes.size() - put,
+                               static_cast<off_t>(offset) + static_cast<off_t>(put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      owner_.Fail(WriteError(n < 0 ? errno : ENOSPC));
+      return;
+    }
+    put += static_cast<std::size_t>(n);
+  }
+}
+
+bool HeldFile::Allocate(std::int64_t length) const {
+  int result;
+  do {
+    result = ::fallocate(descriptor_, 0, 0, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return true;
+  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return false;
+  owner_.Fail(WriteError(errno));
+  return true;
+}
+
+HeldFile* HeldFiles::Existing(std::string_view path) {
+  const std::string key = files_.Resolve(path).string();
+  if (const auto found = held_.find(key); found != held_.end()) {
+    if (found->second->Linked()) return found->second.get();
+    held_.erase(found);
+  }
+  const int descriptor = OpenForUpdate(key);
+  if (descriptor < 0) return nullptr;
+  return Hold(key, descriptor);
+}
+
+HeldFile* HeldFiles::Create(std::string_view path) {
+  Drop(path);
+  // Made through HostFiles, so that a path it refuses fails as every other
+  // file the system creates does.
+  if (!files_.Open(path, OpenMode::kOutput).is_open()) return nullptr;
+  const std::string key = files_.Resolve(path).string();
+  const int descriptor = OpenForUpdate(key);
+  if (descriptor < 0) {
+    files_.Fail(err::kPathFileAccessError);
+    return nullptr;
+  }
+  return Hold(key, descriptor);
+}
+
+void HeldFiles::Drop(std::string_view path) {
+  if (const auto found = held_.find(files_.Resolve(path).string()); found != held_.end()) {
+    held_.erase(found);
+  }
+}
+
+HeldFile* HeldFiles::Hold(std::string key, int descriptor) {
+  auto& slot = held_[std::move(key)];
+  slot = std::make_unique<HeldFile>(files_, descriptor);
+  return slot.get();
+}
+
+}  // namespace services

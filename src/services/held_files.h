@@ -1,0 +1,70 @@
+#pragma once
+
+// Host files kept open for the whole life of what they hold, reached by
+// positioned reads and writes: the array files, whose every element access
+// would otherwise cost an existence check, an open, seeks and a close. The
+// bytes on disk are the same as through HostFile; every write goes straight
+// to the host (no buffer of ours), so a copy of the folder, a reader through
+// HostFiles or the crash screen's save always sees them.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "services/host_files.h"
+
+namespace services {
+
+class HeldFile {
+ public:
+  HeldFile(const HostFiles& owner, int descriptor) : owner_(owner), descriptor_(descriptor) {}
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  ~HeldFile();
+
+  // Whether the file still has a name on the host (it was not deleted behind
+  // the descriptor's back).
+  [[nodiscard]] bool Linked() const;
+  // Up to count bytes at the 0-based offset (short at the end).
+  [[nodiscard]] std::string ReadAt(std::int64_t offset, std::size_t count) const;
+  // Writes the bytes at the 0-based offset; a failure is reported through the
+  // owner's error sink as a failed write is.
+  void WriteAt(std::int64_t offset, std::string_view bytes) const;
+  // Makes the file length bytes long, the new bytes zero, without writing
+  // them where the file system can give zeros for free. False when the host
+  // offers no such way (nothing is reported then); a real failure, such as a
+  // full disk, is reported and answers true.
+  [[nodiscard]] bool Allocate(std::int64_t length) const;
+
+ private:
+  const HostFiles& owner_;
+  int descriptor_;
+};
+
+// The held files of one run, by system path. A file is opened on first use
+// and kept until it is dropped or the run ends.
+class HeldFiles {
+ public:
+  explicit HeldFiles(HostFiles& files) : files_(files) {}
+
+  // The held file of an existing host file, opened for reading and writing
+  // (reading only where writing is refused); nullptr, reporting nothing, when
+  // it does not open. A held file whose host file was deleted is let go and
+  // the path opened afresh.
+  [[nodiscard]] HeldFile* Existing(std::string_view path);
+  // Creates the host file empty (an existing one is truncated) and holds it;
+  // nullptr after a failure, which is reported as HostFiles::Open reports it.
+  [[nodiscard]] HeldFile* Create(std::string_view path);
+  // Lets the file go (before it is deleted).
+  void Drop(std::string_view path);
+
+ private:
+  HeldFile* Hold(std::string path, int descriptor);
+
+  HostFiles& files_;
+  std::map<std::string, std::unique_ptr<HeldFile>, std::less<>> held_;
+};
+
+}  // namespace services
