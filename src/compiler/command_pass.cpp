@@ -2,6 +2,7 @@
 // the constants.
 
 #include <array>
+#include <optional>
 
 #include "arrays/array_files.h"
 #include "compiler/compile_passes.h"
@@ -72,24 +73,27 @@ bool IsConstant(std::string_view operand) {
 }
 
 // The line as a command: labels, increments and decrements rewritten, a
-// requirement line stored and made empty.
-std::string CommandLine(const std::string& line, Requirements& requirements) {
-  const text::TokenList words = LineWords(line);
-  const std::string first = text::GetItem(words, 1);
-  if (first.ends_with(':')) return std::string(kLabelLine) + first.substr(0, first.size() - 1);
+// requirement line stored and made empty (nullptr). A rewritten line is kept
+// in rewritten.
+const SourceLine* CommandLine(const SourceLine& line, Requirements& requirements,
+                              std::optional<SourceLine>& rewritten) {
+  const std::string& first = line.Word(1);
+  if (first.ends_with(':')) {
+    return &rewritten.emplace(std::string(kLabelLine) + first.substr(0, first.size() - 1));
+  }
   if (first.ends_with("++")) {
-    return std::string(kIncrementCommand) + first.substr(0, first.size() - 2);
+    return &rewritten.emplace(std::string(kIncrementCommand) + first.substr(0, first.size() - 2));
   }
   if (first.ends_with("--")) {
-    return std::string(kDecrementCommand) + first.substr(0, first.size() - 2);
+    return &rewritten.emplace(std::string(kDecrementCommand) + first.substr(0, first.size() - 2));
   }
   for (const RequirementWord& word : kRequirementWords) {
     if (first.starts_with(word.prefix)) {
-      Store(requirements, word.field, text::GetItem(words, 2));
-      return {};
+      Store(requirements, word.field, line.Word(2));
+      return nullptr;
     }
   }
-  return line;
+  return &line;
 }
 
 }  // namespace
@@ -98,6 +102,8 @@ void SymbolTable::Create(core::System& sys) {
   array_name_ = arrays::ArrayCreate(sys, kTableTop, kSymbolElementLength);
   index_.clear();
   next_ = 0;
+  stored_ = 0;
+  pending_.clear();
 }
 
 void SymbolTable::Delete(core::System& sys) {
@@ -109,12 +115,18 @@ std::int32_t SymbolTable::Find(std::string_view name) const {
   return found == index_.end() ? -1 : found->second;
 }
 
-std::int32_t SymbolTable::Add(core::System& sys, std::string_view name) {
+std::int32_t SymbolTable::Add(std::string_view name) {
   if (next_ > kTableTop) return -1;
   // Names are items of a split line, never longer than an element.
-  arrays::ArrayPut(sys, array_name_, next_, name);
+  pending_.emplace_back(name);
   index_.emplace(std::string(name), next_);
   return next_++;
+}
+
+void SymbolTable::Store(core::System& sys) {
+  arrays::ArrayPutRange(sys, array_name_, stored_, pending_);
+  stored_ = next_;
+  pending_.clear();
 }
 
 std::int32_t ConstantList::Find(std::string_view text) const {
@@ -136,25 +148,26 @@ std::int32_t ConstantList::Add(std::string_view text) {
   return number;
 }
 
-void TranslateCommands(core::System& sys, const std::vector<std::string>& lines,
-                       CommandPass& pass) {
-  const core::CommandTable& table = sys.commands;
-  for (const std::string& cprog_line : lines) {
+namespace {
+
+void TranslateLines(core::System& sys, const SourceLines& lines, CommandPass& pass) {
+  const ks5x::CommandIndex commands(sys.commands, kLookupVersion);
+  std::optional<SourceLine> rewritten;
+  std::string joined;
+  for (const SourceLine& cprog_line : lines) {
     ++pass.row;
-    const std::string line = CommandLine(cprog_line, pass.requirements);
-    if (line.empty()) continue;
-    const text::TokenList words = LineWords(line);
-    const std::string first = text::GetItem(words, 1);
-    const std::int16_t number = ks5x::LookupCommand(table, first, 0, kLookupVersion);
-    const std::int16_t minimum = ks5x::LookupCommand(
-        table, first, static_cast<int>(ks5x::LookupMode::kMinimum), kLookupVersion);
-    const std::int16_t maximum = ks5x::LookupCommand(
-        table, first, static_cast<int>(ks5x::LookupMode::kMaximum), kLookupVersion);
+    const SourceLine* command_line = CommandLine(cprog_line, pass.requirements, rewritten);
+    if (command_line == nullptr || command_line->text().empty()) continue;
+    const SourceLine& line = *command_line;
+    const std::string& first = line.Word(1);
+    const std::int16_t number = commands.Find(first);
+    const std::int16_t minimum = commands.Field(number, ks5x::LookupMode::kMinimum);
+    const std::int16_t maximum = commands.Field(number, ks5x::LookupMode::kMaximum);
     const auto fail = [&](std::int16_t result, std::string_view name = {}) {
       pass.result = result;
       pass.first_word = first;
-      pass.line = line;
-      pass.words = words;
+      pass.line = line.text();
+      pass.words = line.Words();
       pass.minimum = minimum;
       pass.maximum = maximum;
       pass.name = std::string(name);
@@ -162,22 +175,25 @@ void TranslateCommands(core::System& sys, const std::vector<std::string>& lines,
     if (number < 0) return fail(kUnknownCommand);
     ks5x::CommandRecord record{static_cast<std::uint8_t>(number), {}};
     if (maximum != 0) {
-      std::string joined;
-      const int count = text::ItemCount(words);
-      for (int i = 2; i <= count; ++i) joined += text::GetItem(words, i);
-      const text::TokenList items = text::SplitLine(joined, ",", true);
-      if (!text::GetItem(items, maximum + 1).empty()) return fail(kTooManyOperands);
-      if (minimum > 0 && text::GetItem(items, minimum).empty()) return fail(kTooFewOperands);
+      joined.clear();
+      for (std::size_t i = 2; i <= line.WordCount(); ++i) joined += line.Word(i);
+      const std::vector<std::string> items = text::SplitItems(joined, ",", true);
+      const auto item = [&items](int n) -> std::string_view {
+        return n >= 1 && n <= static_cast<int>(items.size()) ? std::string_view(items[n - 1])
+                                                             : std::string_view();
+      };
+      if (!item(maximum + 1).empty()) return fail(kTooManyOperands);
+      if (minimum > 0 && item(minimum).empty()) return fail(kTooFewOperands);
       const bool is_label = first == kLabelCommand;
       const bool takes_label = is_label || first == kJumpCommand;
       for (int i = 1; i <= maximum; ++i) {
-        const std::string operand = text::GetItem(items, i);
+        const std::string_view operand = item(i);
         if (operand.empty()) break;
         if (takes_label) {
           if (is_label) ++pass.label_lines;
           std::int32_t label = pass.labels.Find(operand);
           if (label >= 0 && is_label) return fail(kLabelTwice, operand);
-          if (label < 0) label = pass.labels.Add(sys, operand);
+          if (label < 0) label = pass.labels.Add(operand);
           if (label < 0) return fail(kSymbolTableFull, operand);
           AppendLabel(record, label);
         } else if (IsConstant(operand)) {
@@ -193,7 +209,7 @@ void TranslateCommands(core::System& sys, const std::vector<std::string>& lines,
         } else {
           std::int32_t variable = pass.variables.Find(operand);
           if (variable < 0) {
-            variable = pass.variables.Add(sys, operand);
+            variable = pass.variables.Add(operand);
             if (variable < 0) return fail(kSymbolTableFull, operand);
             pass.highest_variable = variable;
           }
@@ -203,6 +219,14 @@ void TranslateCommands(core::System& sys, const std::vector<std::string>& lines,
     }
     AppendCommandRecord(pass.intermediate, record);
   }
+}
+
+}  // namespace
+
+void TranslateCommands(core::System& sys, const SourceLines& lines, CommandPass& pass) {
+  TranslateLines(sys, lines, pass);
+  pass.variables.Store(sys);
+  pass.labels.Store(sys);
 }
 
 }  // namespace compiler

@@ -60,10 +60,29 @@ struct Requirements {
   std::int32_t xMem = 0;
 };
 
-// The words of a line: split at single spaces, quoted text one word with its
-// quotes kept.
-[[nodiscard]] text::TokenList LineWords(std::string_view line);
-[[nodiscard]] std::string FirstWord(std::string_view line);
+// A line of the passes with its words: split at single spaces, quoted text
+// one word with its quotes kept. The words are split once, when the line is
+// made, and every pass reads them from here.
+class SourceLine {
+ public:
+  explicit SourceLine(std::string text);
+
+  [[nodiscard]] const std::string& text() const { return text_; }
+  // Word n, counting from 1; the empty text past the last word.
+  [[nodiscard]] const std::string& Word(std::size_t n) const;
+  [[nodiscard]] std::size_t WordCount() const { return words_.size(); }
+  // The words in the split form the report shows.
+  [[nodiscard]] text::TokenList Words() const;
+
+ private:
+  std::string text_;
+  std::vector<std::string> words_;
+};
+using SourceLines = std::vector<SourceLine>;
+
+// The texts of the lines, as a work file holds them.
+[[nodiscard]] std::vector<std::string> Texts(const SourceLines& lines);
+[[nodiscard]] SourceLines LinesOf(const std::vector<std::string>& texts);
 
 // Lines as the compiler's work files are read back: a carriage return ends a
 // line and a line feed directly after it is skipped; the end of the bytes
@@ -71,6 +90,7 @@ struct Requirements {
 [[nodiscard]] std::vector<std::string> ReadStoredLines(std::string_view bytes);
 // Lines written to a work file, each ended by CR LF.
 [[nodiscard]] std::string StoredText(const std::vector<std::string>& lines);
+[[nodiscard]] std::string StoredText(const SourceLines& lines);
 
 // A source line cleaned: the comment cut off (outside quotes), spaces trimmed
 // from both ends, then TABs from both ends.
@@ -80,22 +100,23 @@ struct Requirements {
 // the main program. binary is set, and the lines read so far kept, when a
 // source line grows past 128 characters.
 struct Division {
-  std::vector<std::string> procedures;
-  std::vector<std::string> main;
+  SourceLines procedures;
+  SourceLines main;
   bool binary = false;
 };
 [[nodiscard]] Division DivideSource(std::string_view source);
 
 // Pass 2: the main program, "end" unless it ends so, then the procedures.
-[[nodiscard]] std::vector<std::string> JoinDivisions(const Division& division);
+[[nodiscard]] SourceLines JoinDivisions(Division division);
 // Pass 3: procedure heads become labels, calls jumps, "end proc" a return.
-[[nodiscard]] std::vector<std::string> RewriteProcedures(const std::vector<std::string>& lines);
+[[nodiscard]] SourceLines RewriteProcedures(SourceLines lines);
 // Pass 4: a "noop" between a block end and a label that follows it directly.
-[[nodiscard]] std::vector<std::string> SeparateBlockEnds(const std::vector<std::string>& lines);
+[[nodiscard]] SourceLines SeparateBlockEnds(SourceLines lines);
 
 // A symbol table: an array file of names searched from element 0, mirrored
 // in memory so that a search costs no host file access. Every new name is
-// still stored into the array file.
+// still stored into the array file: the names added since the last Store go
+// there together, in one transfer.
 class SymbolTable {
  public:
   SymbolTable() = default;
@@ -107,14 +128,18 @@ class SymbolTable {
 
   // The element holding the name, or -1.
   [[nodiscard]] std::int32_t Find(std::string_view name) const;
-  // Stores the name in the first empty element and answers its number; -1,
-  // storing nothing, when every element is taken.
-  [[nodiscard]] std::int32_t Add(core::System& sys, std::string_view name);
+  // Gives the name the first empty element and answers its number; -1 when
+  // every element is taken.
+  [[nodiscard]] std::int32_t Add(std::string_view name);
+  // Writes the names added since the last call into the array file.
+  void Store(core::System& sys);
 
  private:
   std::string array_name_;
   std::unordered_map<std::string, std::int32_t> index_;
   std::int32_t next_ = 0;
+  std::int32_t stored_ = 0;
+  std::vector<std::string> pending_;
 };
 
 // The distinct constants, as "TEMP/cc.cns" holds them: each text followed by
@@ -157,8 +182,9 @@ struct CommandPass {
   std::int16_t maximum = 0;
   std::string name;  // the label defined twice, the name with no room
 };
-// The symbol tables must have been created (SymbolTable::Create) before.
-void TranslateCommands(core::System& sys, const std::vector<std::string>& lines, CommandPass& pass);
+// The symbol tables must have been created (SymbolTable::Create) before;
+// their names are stored into their array files before it returns.
+void TranslateCommands(core::System& sys, const SourceLines& lines, CommandPass& pass);
 
 // Passes 6 and 7: the final code section from the intermediate records.
 struct FinalCode {

@@ -91,15 +91,15 @@ class Compile {
     source_size_ = static_cast<std::int64_t>(source.size());
     if (source.empty()) return kSourceEmpty;
 
-    const Division division = DivideSource(source);
+    Division division = DivideSource(source);
     WriteHostFile(sys_, kProcDivFile, StoredText(division.procedures));
     WriteHostFile(sys_, kMainDivFile, StoredText(division.main));
     if (division.binary) return kSourceBinary;
-    const std::vector<std::string> joined = JoinDivisions(division);
+    SourceLines joined = JoinDivisions(std::move(division));
     WriteHostFile(sys_, kProcAllFile, StoredText(joined));
-    const std::vector<std::string> fixed = RewriteProcedures(joined);
+    SourceLines fixed = RewriteProcedures(std::move(joined));
     WriteHostFile(sys_, kProcFixFile, StoredText(fixed));
-    const std::vector<std::string> lines = SeparateBlockEnds(fixed);
+    const SourceLines lines = SeparateBlockEnds(std::move(fixed));
     WriteHostFile(sys_, kCProgFile, StoredText(lines));
 
     pass_.variables.Create(sys_);

@@ -28,10 +28,6 @@ std::string Column(std::string text, std::size_t width) {
   return text;
 }
 
-std::int16_t Number(const core::CommandTable& table, std::string_view name) {
-  return ks5x::LookupCommand(table, name, 0, kLookupVersion);
-}
-
 std::string Int32Bytes(std::int32_t value) {
   const auto bits = static_cast<std::uint32_t>(value);
   std::string out;
@@ -42,10 +38,10 @@ std::string Int32Bytes(std::int32_t value) {
 }  // namespace
 
 FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
-  const core::CommandTable& table = sys.commands;
-  const std::int16_t label_command = Number(table, "loc");
-  const std::int16_t jump_command = Number(table, "jmp");
-  const std::int16_t block_end_command = Number(table, kBlockEndWord);
+  const ks5x::CommandIndex commands(sys.commands, kLookupVersion);
+  const std::int16_t label_command = commands.Find("loc");
+  const std::int16_t jump_command = commands.Find("jmp");
+  const std::int16_t block_end_command = commands.Find(kBlockEndWord);
 
   const std::string block_starts =
       arrays::ArrayCreate(sys, kBlockStartsTop, kBlockStartElementLength);
@@ -56,6 +52,8 @@ FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
     std::size_t record;
   };
   std::vector<BlockStart> starts;
+  // What BlockStarts holds, stored in one transfer once the walk is done.
+  std::vector<std::string> block_start_bytes;
   std::size_t closed = 0;
   std::vector<std::int32_t> locations(static_cast<std::size_t>(kTableTop) + 1, 0);
   const auto location_of = [&locations](std::int32_t label) -> std::int32_t* {
@@ -70,7 +68,7 @@ FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
   while (const auto record = ks5x::DecodeCommandRecord(intermediate, at)) {
     at += ks5x::EncodedSize(*record);
     ++final_code.records;
-    const std::string name = ks5x::EntryName(table[record->command]);
+    const std::string& name = commands.Name(record->command);
     if (record->command == label_command) {
       if (std::int32_t* location = location_of(ks5x::TargetAt(*record, 0))) *location = offset;
       continue;
@@ -91,27 +89,27 @@ FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
       const std::int32_t* location = location_of(ks5x::TargetAt(*record, ks5x::kJumpTargetWord));
       SetTargetAt(out, ks5x::kJumpTargetWord, location ? *location : 0);
     } else if (name.starts_with('i')) {
-      arrays::ArrayPut(sys, block_starts, static_cast<std::int32_t>(starts.size()),
-                       Int32Bytes(offset));
+      block_start_bytes.push_back(Int32Bytes(offset));
       starts.push_back({offset, written.size()});
       SetTargetAt(out, ks5x::kCompareTargetWord, 0);
     }
     offset += static_cast<std::int32_t>(EncodedSize(out));
     written.push_back(std::move(out));
   }
+  arrays::ArrayPutRange(sys, block_starts, 0, block_start_bytes);
   arrays::ArrayDelete(sys, block_starts);
   for (const ks5x::CommandRecord& record : written) AppendCommandRecord(final_code.code, record);
   return final_code;
 }
 
 std::string DebugListing(core::System& sys, std::string_view code) {
-  const core::CommandTable& table = sys.commands;
+  const ks5x::CommandIndex commands(sys.commands, kLookupVersion);
   std::string listing(kListingHead);
   listing += "\r\n";
   std::size_t at = 0;
   while (const auto record = ks5x::DecodeCommandRecord(code, at)) {
     const std::vector<std::uint16_t>& words = record->words;
-    const std::string name = ks5x::EntryName(table[record->command]);
+    const std::string& name = commands.Name(record->command);
     std::string extra;
     if (name == "res" || name == "dsp" || name == "shw") {
       if (!words.empty()) extra = NumberFormat(words.front());

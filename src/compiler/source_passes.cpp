@@ -17,9 +17,10 @@ constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kTab = '\t';
 
-bool IsEndProc(std::string_view line) {
-  const text::TokenList words = LineWords(line);
-  return text::GetItem(words, 1) == kEndWord && text::GetItem(words, 2) == kProcWord;
+const std::string kNoWord;
+
+bool IsEndProc(const SourceLine& line) {
+  return line.Word(1) == kEndWord && line.Word(2) == kProcWord;
 }
 
 template <typename Int>
@@ -39,12 +40,29 @@ Int RoundedToField(std::string_view text) {
 
 }  // namespace
 
-text::TokenList LineWords(std::string_view line) {
-  return text::SplitLine(line, " ", true);
+SourceLine::SourceLine(std::string text)
+    : text_(std::move(text)), words_(text::SplitItems(text_, " ", true)) {}
+
+const std::string& SourceLine::Word(std::size_t n) const {
+  return n >= 1 && n <= words_.size() ? words_[n - 1] : kNoWord;
 }
 
-std::string FirstWord(std::string_view line) {
-  return text::GetItem(LineWords(line), 1);
+text::TokenList SourceLine::Words() const {
+  return text::SplitLine(text_, " ", true);
+}
+
+std::vector<std::string> Texts(const SourceLines& lines) {
+  std::vector<std::string> texts;
+  texts.reserve(lines.size());
+  for (const SourceLine& line : lines) texts.push_back(line.text());
+  return texts;
+}
+
+SourceLines LinesOf(const std::vector<std::string>& texts) {
+  SourceLines lines;
+  lines.reserve(texts.size());
+  for (const std::string& text : texts) lines.emplace_back(text);
+  return lines;
 }
 
 std::vector<std::string> ReadStoredLines(std::string_view bytes) {
@@ -76,8 +94,20 @@ std::string StoredText(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string StoredText(const SourceLines& lines) {
+  std::size_t size = 0;
+  for (const SourceLine& line : lines) size += line.text().size() + 2;
+  std::string out;
+  out.reserve(size);
+  for (const SourceLine& line : lines) {
+    out += line.text();
+    out += "\r\n";
+  }
+  return out;
+}
+
 std::string CleanLine(std::string_view raw) {
-  std::string line = core::Trim(text::GetItem(text::SplitLine(raw, kCommentSeparator, true), 1));
+  std::string line = core::Trim(text::FirstItem(raw, kCommentSeparator, true));
   std::size_t first = 0;
   while (first < line.size() && line[first] == kTab) ++first;
   std::size_t last = line.size();
@@ -88,77 +118,79 @@ std::string CleanLine(std::string_view raw) {
 Division DivideSource(std::string_view source) {
   Division division;
   bool in_procedure = false;
-  std::string raw;
   std::size_t at = 0;
   // One line at a time: a carriage return ends a line and a line feed
   // directly after it is skipped; the end of the source ends the last line.
   while (at < source.size()) {
-    raw.clear();
-    while (at < source.size() && source[at] != kCr) {
-      raw.push_back(source[at++]);
-      if (raw.size() > kMaxSourceLine) {
-        division.binary = true;
-        return division;
-      }
+    const std::size_t end = std::min(source.find(kCr, at), source.size());
+    if (end - at > kMaxSourceLine) {
+      division.binary = true;
+      return division;
     }
+    const std::string_view raw = source.substr(at, end - at);
+    at = end;
     if (at < source.size()) {
       ++at;
       if (at < source.size() && source[at] == kLf) ++at;
     }
-    const std::string line = CleanLine(raw);
-    if (line.empty()) continue;
+    std::string text = CleanLine(raw);
+    if (text.empty()) continue;
+    SourceLine line(std::move(text));
     if (in_procedure) {
-      division.procedures.push_back(line);
       if (IsEndProc(line)) in_procedure = false;
-    } else if (FirstWord(line) == kProcWord) {
-      division.procedures.push_back(line);
+      division.procedures.push_back(std::move(line));
+    } else if (line.Word(1) == kProcWord) {
+      division.procedures.push_back(std::move(line));
       in_procedure = true;
     } else {
-      division.main.push_back(line);
+      division.main.push_back(std::move(line));
     }
   }
   return division;
 }
 
-std::vector<std::string> JoinDivisions(const Division& division) {
-  std::vector<std::string> lines = division.main;
-  if (lines.empty() || lines.back() != kEndWord) lines.emplace_back(kEndWord);
-  lines.insert(lines.end(), division.procedures.begin(), division.procedures.end());
+SourceLines JoinDivisions(Division division) {
+  SourceLines lines = std::move(division.main);
+  if (lines.empty() || lines.back().text() != kEndWord) lines.emplace_back(std::string(kEndWord));
+  lines.insert(lines.end(), std::make_move_iterator(division.procedures.begin()),
+               std::make_move_iterator(division.procedures.end()));
   return lines;
 }
 
-std::vector<std::string> RewriteProcedures(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
+SourceLines RewriteProcedures(SourceLines lines) {
+  SourceLines out;
   out.reserve(lines.size());
-  for (const std::string& line : lines) {
-    if (line.empty()) continue;
-    const std::string rest = line.substr(std::min(kProcWordCut, line.size()));
-    const std::string first = FirstWord(line);
+  for (SourceLine& line : lines) {
+    const std::string& text = line.text();
+    if (text.empty()) continue;
+    const std::string& first = line.Word(1);
     if (first == kProcWord) {
-      out.push_back(std::string(kProcLabelPrefix) + rest + ":");
+      out.emplace_back(std::string(kProcLabelPrefix) +
+                       text.substr(std::min(kProcWordCut, text.size())) + ":");
     } else if (first == kCallWord) {
-      out.push_back(std::string(kProcCallPrefix) + rest);
+      out.emplace_back(std::string(kProcCallPrefix) +
+                       text.substr(std::min(kProcWordCut, text.size())));
     } else if (IsEndProc(line)) {
-      out.emplace_back(kProcReturn);
+      out.emplace_back(std::string(kProcReturn));
     } else {
-      out.push_back(line);
+      out.push_back(std::move(line));
     }
   }
   return out;
 }
 
-std::vector<std::string> SeparateBlockEnds(const std::vector<std::string>& lines) {
-  std::vector<std::string> out;
-  out.reserve(lines.size());
+SourceLines SeparateBlockEnds(SourceLines lines) {
+  SourceLines out;
+  out.reserve(lines.size() + lines.size() / 8);
   bool after_block_end = false;
-  for (const std::string& line : lines) {
-    if (line.empty()) continue;
-    const std::string first = FirstWord(line);
+  for (SourceLine& line : lines) {
+    if (line.text().empty()) continue;
+    const bool block_end = line.Word(1) == kBlockEndWord;
     // Compiled programs have always carried a noop record between a block's
     // end and a label that follows it directly.
-    if (after_block_end && first.ends_with(':')) out.emplace_back(kNoop);
-    out.push_back(line);
-    after_block_end = first == kBlockEndWord;
+    if (after_block_end && line.Word(1).ends_with(':')) out.emplace_back(std::string(kNoop));
+    out.push_back(std::move(line));
+    after_block_end = block_end;
   }
   return out;
 }

@@ -81,6 +81,41 @@ void LoadCommandTable(core::CommandTable& table) {
   }
 }
 
+CommandIndex::CommandIndex(const core::CommandTable& table, std::string_view min_version)
+    : table_(table) {
+  const std::string table_version(table[0].version.begin(), table[0].version.end());
+  version_too_new_ = DecimalValue(min_version) > DecimalValue(table_version);
+  for (std::size_t slot = 0; slot < names_.size(); ++slot) names_[slot] = EntryName(table[slot]);
+  // The lookup walks from slot 0 to the terminator: the first slot of a name
+  // is the one found, and nothing after the terminator is.
+  for (std::size_t slot = 0; slot < names_.size(); ++slot) {
+    if (names_[slot] == kTerminator) break;
+    slots_.emplace(names_[slot], static_cast<std::int16_t>(slot));
+  }
+}
+
+std::int16_t CommandIndex::Find(std::string_view name) const {
+  if (version_too_new_) return kLookupVersionTooNew;
+  const auto found = slots_.find(std::string(name));
+  return found == slots_.end() ? kLookupNotFound : found->second;
+}
+
+std::int16_t CommandIndex::Field(std::int16_t slot, LookupMode mode) const {
+  if (slot < 0) return slot;
+  const core::CommandEntry& entry = table_[static_cast<std::size_t>(slot)];
+  switch (mode) {
+    case LookupMode::kNumber:
+      return slot;
+    case LookupMode::kMinimum:
+      return entry.minimum;
+    case LookupMode::kKind:
+      return entry.kind;
+    case LookupMode::kMaximum:
+      return entry.maximum;
+  }
+  return kLookupBadMode;
+}
+
 std::int16_t LookupCommand(const core::CommandTable& table, std::string_view name, int mode,
                            std::string_view min_version) {
   const std::string table_version(table[0].version.begin(), table[0].version.end());

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/command_table.h"
 
@@ -27,6 +29,29 @@ void LoadCommandTable(core::CommandTable& table);
 // when the name is not in the table.
 [[nodiscard]] std::int16_t LookupCommand(const core::CommandTable& table, std::string_view name,
                                          int mode, std::string_view min_version);
+
+// The table's commands by name, for a caller that looks up many (the
+// compiler, once a line): the answers LookupCommand gives, each found in one
+// step instead of a walk over the table.
+class CommandIndex {
+ public:
+  CommandIndex(const core::CommandTable& table, std::string_view min_version);
+
+  // The slot of the command spelt exactly name, as LookupCommand's number:
+  // -2 when min_version is above the table version, -3 for an unknown name.
+  [[nodiscard]] std::int16_t Find(std::string_view name) const;
+  // A field of the entry Find answered, as LookupCommand's other modes give it
+  // (the error value again for a negative slot).
+  [[nodiscard]] std::int16_t Field(std::int16_t slot, LookupMode mode) const;
+  // The name of every slot without its padding (EntryName).
+  [[nodiscard]] const std::string& Name(std::size_t slot) const { return names_[slot]; }
+
+ private:
+  const core::CommandTable& table_;
+  bool version_too_new_ = false;
+  std::array<std::string, core::kCommandSlots> names_;
+  std::unordered_map<std::string, std::int16_t> slots_;
+};
 
 // The entry's name without its padding spaces.
 [[nodiscard]] std::string EntryName(const core::CommandEntry& entry);

@@ -24,18 +24,25 @@ TokenList Encode(const std::vector<std::string>& items) {
 
 }  // namespace
 
-TokenList SplitLine(std::string_view text, std::string_view separator, bool keep_quotes) {
+namespace {
+
+// The walk of SplitLine: on_close(item) for every item closed by a separator
+// (false stops the walk), then the item left open at the end. Answers false
+// when on_close stopped it.
+template <typename OnClose>
+bool WalkItems(std::string_view text, std::string_view separator, bool keep_quotes,
+               std::string& item, OnClose on_close) {
   if (separator.empty() || text.find(separator) == std::string_view::npos) {
     // A length byte holds at most 255: a longer line keeps its first 255 bytes.
-    return Encode({std::string(text.substr(0, std::min(text.size(), kMaxItemLength)))});
+    item.assign(text.substr(0, std::min(text.size(), kMaxItemLength)));
+    return true;
   }
   const char first = separator.front();
   const char last = separator.back();
   // Where the separator's last character must stand, seen from its first.
   const std::size_t reach = separator.size() - 1;
 
-  std::vector<std::string> items;
-  std::string item;
+  int closed = 0;
   bool in_quotes = false;
   const auto append = [&item](char c) {
     if (item.size() < kMaxItemLength) item.push_back(c);
@@ -45,8 +52,9 @@ TokenList SplitLine(std::string_view text, std::string_view separator, bool keep
     if (c == first && !in_quotes) {
       const bool is_last_character = i + 1 == text.size();
       if (!is_last_character && i + reach < text.size() && text[i + reach] == last) {
-        items.push_back(std::move(item));
+        if (!on_close(item)) return false;
         item.clear();
+        ++closed;
       }
     } else if (c == kQuote) {
       in_quotes = !in_quotes;
@@ -54,10 +62,39 @@ TokenList SplitLine(std::string_view text, std::string_view separator, bool keep
     } else {
       append(c);
     }
-    if (static_cast<int>(items.size()) == kMaxClosedItems) break;
+    if (closed == kMaxClosedItems) break;
   }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitItems(std::string_view text, std::string_view separator,
+                                    bool keep_quotes) {
+  std::vector<std::string> items;
+  std::string item;
+  WalkItems(text, separator, keep_quotes, item, [&items](std::string& closed) {
+    items.push_back(std::move(closed));
+    return true;
+  });
   items.push_back(std::move(item));
-  return Encode(items);
+  return items;
+}
+
+std::string FirstItem(std::string_view text, std::string_view separator, bool keep_quotes) {
+  std::string item;
+  std::string first;
+  if (!WalkItems(text, separator, keep_quotes, item, [&first](std::string& closed) {
+        first = std::move(closed);
+        return false;
+      })) {
+    return first;
+  }
+  return item;
+}
+
+TokenList SplitLine(std::string_view text, std::string_view separator, bool keep_quotes) {
+  return Encode(SplitItems(text, separator, keep_quotes));
 }
 
 int ItemCount(const TokenList& list) {

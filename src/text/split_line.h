@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -22,6 +23,15 @@ inline constexpr int kMaxClosedItems = 128;
 // ignored, double separators give empty items.
 [[nodiscard]] TokenList SplitLine(std::string_view text, std::string_view separator,
                                   bool keep_quotes);
+
+// The items SplitLine encodes, as they are; for a caller that reads every
+// item (and splits a line once rather than looking items up one by one).
+[[nodiscard]] std::vector<std::string> SplitItems(std::string_view text, std::string_view separator,
+                                                  bool keep_quotes);
+
+// SplitLine's first item alone (the walk stops where it ends).
+[[nodiscard]] std::string FirstItem(std::string_view text, std::string_view separator,
+                                    bool keep_quotes);
 
 // Item n, counting from 1; the empty text for n out of range or a list
 // shorter than its count.

@@ -11,6 +11,8 @@
 namespace {
 
 using Lines = std::vector<std::string>;
+using compiler::LinesOf;
+using compiler::Texts;
 
 TEST(CompilerPasses, SourceLinesEndAtCarriageReturns) {
   struct Case {
@@ -29,7 +31,7 @@ TEST(CompilerPasses, SourceLinesEndAtCarriageReturns) {
   for (const Case& c : cases) {
     const compiler::Division division = compiler::DivideSource(c.source);
     EXPECT_FALSE(division.binary) << c.what;
-    EXPECT_EQ(division.main, c.main) << c.what;
+    EXPECT_EQ(Texts(division.main), c.main) << c.what;
   }
 }
 
@@ -40,8 +42,8 @@ TEST(CompilerPasses, TheLineLimitCountsTheLineWithoutItsEnd) {
   const compiler::Division division =
       compiler::DivideSource("dsp a\r\nproc p\r\n" + line128 + "y\r\ndsp b");
   EXPECT_TRUE(division.binary);
-  EXPECT_EQ(division.main, Lines{"dsp a"});
-  EXPECT_EQ(division.procedures, Lines{"proc p"});
+  EXPECT_EQ(Texts(division.main), Lines{"dsp a"});
+  EXPECT_EQ(Texts(division.procedures), Lines{"proc p"});
 }
 
 TEST(CompilerPasses, CleaningALine) {
@@ -68,14 +70,15 @@ TEST(CompilerPasses, CleaningALine) {
 TEST(CompilerPasses, ProceduresAreMovedBehindTheMainPart) {
   const compiler::Division division = compiler::DivideSource(
       "call p\r\nproc p\r\n  dsp a  \r\n\r\nend proc x\r\ndsp b\r\nproc q\r\nshw b");
-  EXPECT_EQ(division.main, (Lines{"call p", "dsp b"}));
+  EXPECT_EQ(Texts(division.main), (Lines{"call p", "dsp b"}));
   // "end proc" with more words still ends the procedure; one that is never
   // ended runs to the end of the source.
-  EXPECT_EQ(division.procedures, (Lines{"proc p", "dsp a", "end proc x", "proc q", "shw b"}));
-  const Lines joined = compiler::JoinDivisions(division);
-  EXPECT_EQ(joined,
+  EXPECT_EQ(Texts(division.procedures),
+            (Lines{"proc p", "dsp a", "end proc x", "proc q", "shw b"}));
+  compiler::SourceLines joined = compiler::JoinDivisions(division);
+  EXPECT_EQ(Texts(joined),
             (Lines{"call p", "dsp b", "end", "proc p", "dsp a", "end proc x", "proc q", "shw b"}));
-  EXPECT_EQ(compiler::RewriteProcedures(joined),
+  EXPECT_EQ(Texts(compiler::RewriteProcedures(std::move(joined))),
             (Lines{"rjmp __803ProC_p", "dsp b", "end", "__803ProC_p:", "dsp a", "jret",
                    "__803ProC_q:", "shw b"}));
 }
@@ -93,13 +96,14 @@ TEST(CompilerPasses, EndIsAppendedUnlessTheMainPartEndsExactlySo) {
   };
   for (const Case& c : cases) {
     compiler::Division division;
-    division.main = c.main;
-    EXPECT_EQ(compiler::JoinDivisions(division), c.joined) << testing::PrintToString(c.main);
+    division.main = LinesOf(c.main);
+    EXPECT_EQ(Texts(compiler::JoinDivisions(division)), c.joined) << testing::PrintToString(c.main);
   }
 }
 
 TEST(CompilerPasses, ANoopSeparatesABlockEndFromALabel) {
-  EXPECT_EQ(compiler::SeparateBlockEnds({"}", "a:", "}", "dsp a", "b:", "}", "}", "c: x"}),
+  EXPECT_EQ(Texts(compiler::SeparateBlockEnds(
+                LinesOf({"}", "a:", "}", "dsp a", "b:", "}", "}", "c: x"}))),
             (Lines{"}", "noop", "a:", "}", "dsp a", "b:", "}", "}", "noop", "c: x"}));
 }
 
