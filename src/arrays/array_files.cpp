@@ -149,35 +149,6 @@ void ArrayPut(core::System& sys, std::string_view name, std::int32_t index,
                 Int16Le(static_cast<std::int16_t>(value.size())) + std::string(value));
 }
 
-void ArrayPutRange(core::System& sys, std::string_view name, std::int32_t first,
-                   const std::vector<std::string>& values) {
-  if (values.empty() || first < 0) return;
-  const services::HeldFile* file = ArrayFile(sys, name);
-  if (file == nullptr) return;
-  const ArrayHeader header = DecodeArrayHeader(file->ReadAt(0, kArrayHeaderSize));
-  if (first > header.count || header.element_length < 1) return;
-  const std::int64_t slot_size = header.element_length + static_cast<std::int64_t>(kSlotLengthSize);
-  const std::int64_t last =
-      std::min<std::int64_t>(header.count, static_cast<std::int64_t>(first) +
-                                               static_cast<std::int64_t>(values.size()) - 1);
-  const std::int64_t from = SlotOffset(header.element_length, first);
-  // The slots as they are, so that the bytes after each value keep what they
-  // held; a short file reads as zeros past its end, as a write there leaves.
-  std::string bytes = file->ReadAt(from, static_cast<std::size_t>((last - first + 1) * slot_size));
-  bytes.resize(static_cast<std::size_t>((last - first + 1) * slot_size), '\0');
-  std::size_t end = 0;  // past the last byte stored
-  for (std::int64_t index = first; index <= last; ++index) {
-    const std::string& value = values[static_cast<std::size_t>(index - first)];
-    if (static_cast<std::int64_t>(value.size()) > header.element_length) continue;
-    const auto at = static_cast<std::size_t>((index - first) * slot_size);
-    const std::string length = Int16Le(static_cast<std::int16_t>(value.size()));
-    bytes.replace(at, kSlotLengthSize, length);
-    bytes.replace(at + kSlotLengthSize, value.size(), value);
-    end = at + kSlotLengthSize + value.size();
-  }
-  if (end > 0) file->WriteAt(from, std::string_view(bytes).substr(0, end));
-}
-
 void ArrayDelete(core::System& sys, std::string_view name) {
   if (!ValidName(name)) return;
   const std::string path = ArrayPathOf(name);

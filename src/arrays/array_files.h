@@ -72,11 +72,6 @@ using ArrayFillProgress = std::function<void(double progress)>;
 // index above the count or a value longer than the element length. The slot's
 // bytes after the value keep what they held.
 void ArrayPut(core::System& sys, std::string_view name, std::int32_t index, std::string_view value);
-// Stores values[k] in slot first + k, as ArrayPut would one after the other
-// (a value longer than the element length leaves its slot alone, slots past
-// the count are not written), with one read and one write of the host file.
-void ArrayPutRange(core::System& sys, std::string_view name, std::int32_t first,
-                   const std::vector<std::string>& values);
 // Deletes the array's file; a missing one is no error.
 void ArrayDelete(core::System& sys, std::string_view name);
 // Empties the edit buffer by copying the pristine copy over it.

@@ -22,12 +22,12 @@ constexpr std::int64_t kSlotLengthSize = 2;
 // beyond the end leaves the gap.
 class SlotSpan {
  public:
-  SlotSpan(services::HostFile& file, const ArrayHeader& header, std::int32_t lo, std::int32_t hi)
+  SlotSpan(const services::HeldFile& file, const ArrayHeader& header, std::int32_t lo,
+           std::int32_t hi)
       : file_(file), slot_size_(header.element_length + kSlotLengthSize), lo_(lo) {
-    file_.Seek(Offset(lo) + 1);
     const auto size =
         static_cast<std::size_t>((static_cast<std::int64_t>(hi) - lo + 1) * slot_size_);
-    bytes_ = file_.Read(size);
+    bytes_ = file_.ReadAt(Offset(lo), size);
     real_size_ = bytes_.size();
     bytes_.resize(size, '\0');
   }
@@ -43,8 +43,7 @@ class SlotSpan {
       return bytes_.substr(from, std::min(end, std::max(real_size_, from)) - from);
     }
     // Only a damaged length reaches past the span: read on in the file.
-    file_.Seek(Offset(index) + kSlotLengthSize + 1);
-    return file_.Read(static_cast<std::size_t>(length));
+    return file_.ReadAt(Offset(index) + kSlotLengthSize, static_cast<std::size_t>(length));
   }
 
   // What ArrayPut leaves in slot index: the length and the value, the rest of
@@ -79,8 +78,8 @@ class SlotSpan {
   // Writes back the bytes from the first stored to the last, in one transfer.
   void Flush() {
     if (written_from_ >= written_to_) return;
-    file_.Seek(static_cast<std::int64_t>(Offset(lo_) + written_from_) + 1);
-    file_.Write(std::string_view(bytes_).substr(written_from_, written_to_ - written_from_));
+    file_.WriteAt(Offset(lo_) + static_cast<std::int64_t>(written_from_),
+                  std::string_view(bytes_).substr(written_from_, written_to_ - written_from_));
   }
 
  private:
@@ -91,7 +90,7 @@ class SlotSpan {
     return static_cast<std::size_t>((static_cast<std::int64_t>(index) - lo_) * slot_size_);
   }
 
-  services::HostFile& file_;
+  const services::HeldFile& file_;
   std::int64_t slot_size_;
   std::int32_t lo_;
   std::string bytes_;
@@ -100,20 +99,18 @@ class SlotSpan {
   std::size_t written_to_ = 0;
 };
 
-// The array's host file opened for random access, and its header; no file
-// for a bad name or a missing file, as the single accesses refuse them.
+// The array's held host file, and its header; no file for a bad name or a
+// missing file, as the single accesses refuse them.
 struct OpenArray {
-  services::HostFile file;
+  const services::HeldFile& file;
   ArrayHeader header;
 };
 
 std::optional<OpenArray> OpenExisting(core::System& sys, std::string_view name) {
   if (name.size() != kArrayNameLength) return std::nullopt;
-  const std::string path = ArrayPathOf(name);
-  if (hlvfs::HostFileExists(sys, path) != 1) return std::nullopt;
-  OpenArray array{sys.files().Open(path, OpenMode::kBinary), {}};
-  array.file.Seek(1);
-  array.header = DecodeArrayHeader(array.file.Read(kArrayHeaderSize));
+  const services::HeldFile* file = sys.held_files.Existing(ArrayPathOf(name));
+  if (file == nullptr) return std::nullopt;
+  OpenArray array{*file, DecodeArrayHeader(file->ReadAt(0, kArrayHeaderSize))};
   // A slot size of no bytes would make every slot the same one.
   if (array.header.element_length < 0) return std::nullopt;
   return array;
@@ -126,7 +123,7 @@ std::vector<std::string> ArrayGetRun(core::System& sys, std::string_view name, s
   std::vector<std::string> values;
   if (count <= 0) return values;
   values.resize(static_cast<std::size_t>(count));
-  auto array = OpenExisting(sys, name);
+  const auto array = OpenExisting(sys, name);
   if (!array) return values;
   const std::int64_t last =
       std::min<std::int64_t>(array->header.count, static_cast<std::int64_t>(first) + count - 1);
@@ -141,7 +138,7 @@ std::vector<std::string> ArrayGetRun(core::System& sys, std::string_view name, s
 void ArrayPutRun(core::System& sys, std::string_view name, std::int32_t first,
                  const std::vector<std::string>& values) {
   if (values.empty()) return;
-  auto array = OpenExisting(sys, name);
+  const auto array = OpenExisting(sys, name);
   if (!array) return;
   const std::int64_t last =
       std::min<std::int64_t>(array->header.count, static_cast<std::int64_t>(first) +
@@ -159,7 +156,7 @@ void ArrayPutRun(core::System& sys, std::string_view name, std::int32_t first,
 void ArrayMoveRun(core::System& sys, std::string_view name, std::int32_t from, std::int32_t to,
                   std::int32_t count) {
   if (count <= 0) return;
-  auto array = OpenExisting(sys, name);
+  const auto array = OpenExisting(sys, name);
   if (!array) return;
   const std::int64_t highest = array->header.count;
   const std::int32_t lo = std::min(from, to);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "arrays/array_files.h"
+#include "arrays/array_runs.h"
 #include "compiler/compile_passes.h"
 #include "core/system.h"
 #include "ks5x/command_list.h"
@@ -124,7 +125,7 @@ std::int32_t SymbolTable::Add(std::string_view name) {
 }
 
 void SymbolTable::Store(core::System& sys) {
-  arrays::ArrayPutRange(sys, array_name_, stored_, pending_);
+  arrays::ArrayPutRun(sys, array_name_, stored_, pending_);
   stored_ = next_;
   pending_.clear();
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "arrays/array_files.h"
+#include "arrays/array_runs.h"
 #include "compiler/compile_passes.h"
 #include "core/system.h"
 #include "ks5x/command_list.h"
@@ -96,7 +97,7 @@ FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
     offset += static_cast<std::int32_t>(EncodedSize(out));
     written.push_back(std::move(out));
   }
-  arrays::ArrayPutRange(sys, block_starts, 0, block_start_bytes);
+  arrays::ArrayPutRun(sys, block_starts, 0, block_start_bytes);
   arrays::ArrayDelete(sys, block_starts);
   for (const ks5x::CommandRecord& record : written) AppendCommandRecord(final_code.code, record);
   return final_code;

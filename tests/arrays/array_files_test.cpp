@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "arrays/array_runs.h"
 #include "core/system.h"
 #include "frontend/scripted/scripted_frontend.h"
 #include "hlvfs/store.h"
-#include "support/bytes.h"
 
 namespace {
 
@@ -222,26 +222,6 @@ TEST(ArrayFiles, HeaderRoundTrip) {
 
 namespace {
 
-TEST(ArrayFiles, ARangeStoresWhatPutsOneByOneStore) {
-  Fixture f;
-  const std::string one_by_one = arrays::ArrayCreate(f.sys, 6, 4);
-  const std::string ranged = arrays::ArrayCreate(f.sys, 6, 4);
-  // Old contents whose tails must survive the shorter values put over them.
-  for (const std::string& name : {one_by_one, ranged}) {
-    for (int i = 0; i <= 6; ++i) arrays::ArrayPut(f.sys, name, i, "wxyz");
-  }
-  // Too long for E = 4 (left alone), empty, short, full, and past the count.
-  const std::vector<std::string> values = {"ab", "toolong", "", "abcd", "c", "dd", "e", "past"};
-  for (std::size_t k = 0; k < values.size(); ++k) {
-    arrays::ArrayPut(f.sys, one_by_one, static_cast<std::int32_t>(k + 1), values[k]);
-  }
-  arrays::ArrayPutRange(f.sys, ranged, 1, values);
-  EXPECT_EQ(test_support::Hex(f.HostBytes("ARR/" + ranged + ".ARR")),
-            test_support::Hex(f.HostBytes("ARR/" + one_by_one + ".ARR")));
-  EXPECT_EQ(arrays::ArrayGet(f.sys, ranged, 2), "wxyz");
-  EXPECT_EQ(arrays::ArrayGet(f.sys, ranged, 5), "c");
-}
-
 TEST(ArrayFiles, AFileDeletedBehindItsHeldDescriptorIsMissing) {
   Fixture f;
   const std::string name = arrays::ArrayCreate(f.sys, 3, 10);
@@ -251,7 +231,7 @@ TEST(ArrayFiles, AFileDeletedBehindItsHeldDescriptorIsMissing) {
   f.sys.files().Kill("ARR/*.*");
   EXPECT_EQ(arrays::ArrayGet(f.sys, name, 1), "");
   arrays::ArrayPut(f.sys, name, 1, "lost");
-  arrays::ArrayPutRange(f.sys, name, 0, {"lost"});
+  arrays::ArrayPutRun(f.sys, name, 0, {"lost"});
   EXPECT_FALSE(fs::exists(f.HostPath(name)));
   // A file put back under the name is the array again.
   const std::string header_and_slot = std::string("\x03\x00\x00\x00\x0A\x00", 6) +
