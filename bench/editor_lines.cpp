@@ -72,7 +72,9 @@ int main(int argc, char** argv) {
 
   // A buffer of 131,000 lines, the cursor at column 1 of line 1: Enter moves
   // lines 1 .. 130999 down, Backspace on the new line 2 moves them back.
-  for (std::int32_t i = 0; i < kKeyLines; ++i) editor::PutLine(sys, i, LineText(i));
+  std::vector<std::string> text;
+  for (std::int32_t i = 0; i < kKeyLines; ++i) text.push_back(LineText(i));
+  editor::PutLines(sys, 0, text);
   editor::EditorState state;
   state.LastLine = kKeyLines - 1;
   state.CursorRow = editor::kFirstTextRow + 1;
