@@ -84,7 +84,7 @@ void LoadCommandTable(core::CommandTable& table) {
 CommandIndex::CommandIndex(const core::CommandTable& table, std::string_view min_version)
     : table_(table) {
   const std::string table_version(table[0].version.begin(), table[0].version.end());
-  version_too_new_ = DecimalValue(min_version) > DecimalValue(table_version);
+  version_too_new_ = services::Val(min_version) > services::Val(table_version);
   for (std::size_t slot = 0; slot < names_.size(); ++slot) names_[slot] = EntryName(table[slot]);
   // The lookup walks from slot 0 to the terminator: the first slot of a name
   // is the one found, and nothing after the terminator is.
