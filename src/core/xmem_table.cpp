@@ -1,16 +1,23 @@
 #include "core/xmem_table.h"
 
+#include "services/bytes.h"
+
 namespace core {
+
+namespace {
+
+// Where the two 32-bit fields stand, after the used and kind bytes.
+constexpr std::size_t kSizeAt = 2;
+constexpr std::size_t kAddressAt = 6;
+
+}  // namespace
 
 XMemRecordBytes EncodeXMemRecord(const XMemRecord& record) {
   XMemRecordBytes bytes{};
   bytes[0] = record.used;
   bytes[1] = record.kind;
-  const auto size = static_cast<std::uint32_t>(record.size);
-  for (int i = 0; i < 4; ++i) {
-    bytes[2 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-    bytes[6 + i] = static_cast<std::uint8_t>(record.address >> (8 * i));
-  }
+  services::le::PutU32(bytes.data() + kSizeAt, static_cast<std::uint32_t>(record.size));
+  services::le::PutU32(bytes.data() + kAddressAt, record.address);
   return bytes;
 }
 
@@ -18,12 +25,8 @@ XMemRecord DecodeXMemRecord(const XMemRecordBytes& bytes) {
   XMemRecord record;
   record.used = bytes[0];
   record.kind = bytes[1];
-  std::uint32_t size = 0;
-  for (int i = 0; i < 4; ++i) {
-    size |= std::uint32_t{bytes[2 + i]} << (8 * i);
-    record.address |= std::uint32_t{bytes[6 + i]} << (8 * i);
-  }
-  record.size = static_cast<std::int32_t>(size);
+  record.size = static_cast<std::int32_t>(services::le::U32(bytes.data() + kSizeAt));
+  record.address = services::le::U32(bytes.data() + kAddressAt);
   return record;
 }
 

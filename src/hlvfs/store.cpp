@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/system.h"
+#include "services/bytes.h"
 
 namespace hlvfs {
 
@@ -116,27 +117,23 @@ std::optional<DirDescriptor> DecodeDirDescriptor(std::string_view bytes) {
 }
 
 std::string Int16Bytes(std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
+  std::string out;
+  services::le::AppendU16(out, static_cast<std::uint16_t>(value));
+  return out;
 }
 
 std::string Int32Bytes(std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
-  std::string out(4, '\0');
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  std::string out;
+  services::le::AppendU32(out, static_cast<std::uint32_t>(value));
   return out;
 }
 
 std::int16_t ReadInt16(std::string_view bytes, std::size_t offset) {
-  const auto bits =
-      static_cast<std::uint16_t>(ByteAt(bytes, offset) | ByteAt(bytes, offset + 1) << 8);
-  return static_cast<std::int16_t>(bits);
+  return static_cast<std::int16_t>(services::le::U16At(bytes, offset));
 }
 
 std::int32_t ReadInt32(std::string_view bytes, std::size_t offset) {
-  std::uint32_t bits = 0;
-  for (int i = 3; i >= 0; --i) bits = bits << 8 | ByteAt(bytes, offset + i);
-  return static_cast<std::int32_t>(bits);
+  return static_cast<std::int32_t>(services::le::U32At(bytes, offset));
 }
 
 EntryRecord ListFile::Record(int index) const {

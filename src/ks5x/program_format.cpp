@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "services/bytes.h"
+
 namespace ks5x {
 namespace {
 
@@ -24,16 +26,9 @@ class Writer {
   void Chars(const std::array<char, N>& chars) {
     out_.append(chars.data(), N);
   }
-  void U16(std::uint16_t value) {
-    out_.push_back(static_cast<char>(value & 0xFF));
-    out_.push_back(static_cast<char>(value >> 8));
-  }
+  void U16(std::uint16_t value) { services::le::AppendU16(out_, value); }
   void I16(std::int16_t value) { U16(static_cast<std::uint16_t>(value)); }
-  void I32(std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    U16(static_cast<std::uint16_t>(bits & 0xFFFF));
-    U16(static_cast<std::uint16_t>(bits >> 16));
-  }
+  void I32(std::int32_t value) { services::le::AppendU32(out_, static_cast<std::uint32_t>(value)); }
 
  private:
   std::string& out_;
@@ -50,16 +45,15 @@ class Reader {
     at_ += N;
   }
   std::uint16_t U16() {
-    const auto low = static_cast<unsigned char>(bytes_[at_]);
-    const auto high = static_cast<unsigned char>(bytes_[at_ + 1]);
+    const std::uint16_t value = services::le::U16(bytes_.data() + at_);
     at_ += 2;
-    return static_cast<std::uint16_t>(low | (high << 8));
+    return value;
   }
   std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
   std::int32_t I32() {
-    const std::uint32_t low = U16();
-    const std::uint32_t high = U16();
-    return static_cast<std::int32_t>(low | (high << 16));
+    const auto value = static_cast<std::int32_t>(services::le::U32(bytes_.data() + at_));
+    at_ += 4;
+    return value;
   }
   std::size_t at() const { return at_; }
 
