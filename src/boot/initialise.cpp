@@ -167,6 +167,137 @@ void PrepareFolders(core::System& sys) {
   state.NewFlags = 0;
 }
 
+// The boot screen's steps that do work beyond drawing and logging; each
+// answers false when it failed.
+bool SetGraphicsMode(core::System& sys) {
+  display::SetScreenMode(sys, "QB13", 0);
+  return true;
+}
+
+bool SeedRandomNumbers(core::System& sys) {
+  sys.rnd.Seed(sys.clock().Timer());
+  return true;
+}
+
+bool CreateEditArray(core::System& sys) {
+  std::string name =
+      arrays::ArrayCreate(sys, arrays::kEditBufferCount, arrays::kEditBufferElementLength,
+                          [&sys](double progress) { BarStep(sys, kArrayBarLeft + progress); });
+  // The name field holds 8 characters; a failed creation leaves it blank.
+  name.resize(arrays::kArrayNameLength, ' ');
+  sys.state.EditArrayName = name;
+  return !core::Trim(name).empty();
+}
+
+bool CopyEditArray(core::System& sys) {
+  double copied = 0;
+  hlvfs::CopyHostFile(sys, arrays::ArrayPathOf(sys.state.EditArrayName), arrays::kEditCopyPath,
+                      [&sys, &copied](std::size_t) {
+                        if (sys.state.BootProgress != 1) return;
+                        copied += kCopyProgressStep;
+                        BarStep(sys, kCopyBarLeft + copied);
+                      });
+  return hlvfs::HostFileExists(sys, arrays::kEditCopyPath) != 0;
+}
+
+bool LoadCommands(core::System& sys) {
+  Bar(sys, 300, 310);
+  ks5x::LoadCommandTable(sys.commands);
+  Bar(sys, 300, 314);
+  Pause(sys, 1.0);
+  return true;
+}
+
+bool SetTextMode(core::System& sys) {
+  display::SetScreenMode(sys, "QB12", 0);
+  display::SetScreenMode(sys, "QB0", 0);
+  return true;
+}
+
+void FillScreen(core::System& sys) {
+  display::FloodFill(sys, 0, 0, kScreenFill);
+}
+void DrawBarFrame(core::System& sys) {
+  display::DrawLine(sys, 5, 179, 315, 186, kBarFrameColour, display::kBoxOutline);
+}
+void BarToKeyboard(core::System& sys) {
+  Bar(sys, 6, 40);
+}
+void BarToTimers(core::System& sys) {
+  Bar(sys, 40, 80);
+}
+
+// One step of the boot screen, in this order: its title logged, its picture
+// drawn and held, its work done, then "Ok" logged and the bar moved on, or,
+// when the work failed, the bar drawn to failure_bar, the failure picture
+// over the step's own and the failure logged.
+struct BootStep {
+  std::string_view title = {};  // empty: nothing logged for the step
+  std::string_view picture = {};
+  int x = 0;
+  int y = 0;
+  int palette_flag = 0;
+  double pause = 0;
+  bool (*work)(core::System&) = nullptr;
+  void (*after)(core::System&) = nullptr;
+  std::string_view failure = {};
+  int failure_bar = 0;
+  bool blank_after_failure = false;
+};
+
+const BootStep kBootSteps[] = {
+    {.title = "Setting resolution: 13h - ", .work = SetGraphicsMode, .after = FillScreen},
+    {.title = "Loading and displaying bootup screen. - ",
+     .picture = "Bootup.bmp",
+     .palette_flag = 1,
+     .pause = 0.2,
+     .after = DrawBarFrame},
+    // There is no resident keyboard routine to switch off on this host: the
+    // step shows its picture and logs, so the boot screen keeps its order.
+    {.title = "Loading keyboard settings - ",
+     .picture = "Keyboard.bmp",
+     .pause = 0.2,
+     .after = BarToKeyboard},
+    {.title = "Initiating timers. - ",
+     .picture = "Sundial.bmp",
+     .y = 30,
+     .pause = 0.1,
+     .work = SeedRandomNumbers,
+     .after = BarToTimers},
+    {.title = "Creating 'edit array' - ",
+     .picture = "RAM.bmp",
+     .y = 60,
+     .work = CreateEditArray,
+     .failure = "Failed. Unable to create 'edit array'.",
+     .failure_bar = 270},
+    {.title = "Creating raw copy - ",
+     .picture = "Gear.bmp",
+     .y = 90,
+     .pause = 0.2,
+     .work = CopyEditArray,
+     .failure = "Failed. Unable to create raw copy.",
+     .failure_bar = 300,
+     .blank_after_failure = true},
+    {.work = LoadCommands},
+    {.title = "Changing to text resolution - ", .work = SetTextMode},
+};
+
+void RunBootStep(core::System& sys, const BootStep& step) {
+  if (!step.title.empty()) Log(sys, step.title, false);
+  if (!step.picture.empty()) Picture(sys, step.picture, step.x, step.y, step.palette_flag);
+  if (step.pause > 0) Pause(sys, step.pause);
+  const bool done = step.work == nullptr || step.work(sys);
+  if (!done) {
+    Bar(sys, 6, step.failure_bar);
+    Picture(sys, "Fail.bmp", step.x, step.y);
+    Log(sys, step.failure, true);
+    if (step.blank_after_failure) Log(sys, "", true);
+    return;
+  }
+  if (!step.title.empty()) Log(sys, "Ok", true);
+  if (step.after != nullptr) step.after(sys);
+}
+
 // The graphic boot screen, while the edit buffer and the command table are
 // made.
 void RunBootScreen(core::System& sys) {
@@ -174,76 +305,7 @@ void RunBootScreen(core::System& sys) {
   Log(sys, "", true);
   Log(sys, "Ostrel bootup started " + clock.TimeText() + " @ " + clock.DateText(), true);
   Log(sys, "", true);
-  Log(sys, "Setting resolution: 13h - ", false);
-  display::SetScreenMode(sys, "QB13", 0);
-  Log(sys, "Ok", true);
-  display::FloodFill(sys, 0, 0, kScreenFill);
-
-  Log(sys, "Loading and displaying bootup screen. - ", false);
-  Picture(sys, "Bootup.bmp", 0, 0, 1);
-  Pause(sys, 0.2);
-  Log(sys, "Ok", true);
-  display::DrawLine(sys, 5, 179, 315, 186, kBarFrameColour, display::kBoxOutline);
-
-  // There is no resident keyboard routine to switch off on this host: the
-  // step shows its picture and logs, so the boot screen keeps its order.
-  Log(sys, "Loading keyboard settings - ", false);
-  Picture(sys, "Keyboard.bmp", 0, 0);
-  Pause(sys, 0.2);
-  Log(sys, "Ok", true);
-  Bar(sys, 6, 40);
-
-  Log(sys, "Initiating timers. - ", false);
-  Picture(sys, "Sundial.bmp", 0, 30);
-  Pause(sys, 0.1);
-  sys.rnd.Seed(clock.Timer());
-  Log(sys, "Ok", true);
-  Bar(sys, 40, 80);
-
-  Log(sys, "Creating 'edit array' - ", false);
-  Picture(sys, "RAM.bmp", 0, 60);
-  std::string name =
-      arrays::ArrayCreate(sys, arrays::kEditBufferCount, arrays::kEditBufferElementLength,
-                          [&sys](double progress) { BarStep(sys, kArrayBarLeft + progress); });
-  // The name field holds 8 characters; a failed creation leaves it blank.
-  name.resize(arrays::kArrayNameLength, ' ');
-  sys.state.EditArrayName = name;
-  if (core::Trim(name).empty()) {
-    Bar(sys, 6, 270);
-    Picture(sys, "Fail.bmp", 0, 60);
-    Log(sys, "Failed. Unable to create 'edit array'.", true);
-  } else {
-    Log(sys, "Ok", true);
-  }
-
-  Log(sys, "Creating raw copy - ", false);
-  Picture(sys, "Gear.bmp", 0, 90);
-  Pause(sys, 0.2);
-  double copied = 0;
-  hlvfs::CopyHostFile(sys, arrays::ArrayPathOf(name), arrays::kEditCopyPath,
-                      [&sys, &copied](std::size_t) {
-                        if (sys.state.BootProgress != 1) return;
-                        copied += kCopyProgressStep;
-                        BarStep(sys, kCopyBarLeft + copied);
-                      });
-  if (hlvfs::HostFileExists(sys, arrays::kEditCopyPath) == 0) {
-    Bar(sys, 6, 300);
-    Picture(sys, "Fail.bmp", 0, 90);
-    Log(sys, "Failed. Unable to create raw copy.", true);
-    Log(sys, "", true);
-  } else {
-    Log(sys, "Ok", true);
-  }
-
-  Bar(sys, 300, 310);
-  ks5x::LoadCommandTable(sys.commands);
-  Bar(sys, 300, 314);
-  Pause(sys, 1.0);
-
-  Log(sys, "Changing to text resolution - ", false);
-  display::SetScreenMode(sys, "QB12", 0);
-  display::SetScreenMode(sys, "QB0", 0);
-  Log(sys, "Ok", true);
+  for (const BootStep& step : kBootSteps) RunBootStep(sys, step);
 }
 
 // The status lines: protected mode and the free extended memory.
