@@ -1,6 +1,10 @@
-// Throughput of LzwPack and LzwUnpack on 20 MB, beside Debian's compress
-// (ncompress) packing and unpacking the same bytes. One run prints the times
-// (best of several) and the ratios; a ratio below 1 means ours is faster.
+// Throughput of the packer and the unpacker on 20 MB of text, of binaries
+// (the host's own programs and libraries, joined) and of random bytes, beside
+// Debian's compress (ncompress) packing and unpacking the same bytes. Both
+// sides go file to file: ours streams the file through LzwPacker and
+// LzwUnpacker in 64 KB pieces, so its memory is the dictionary and the
+// buffers whatever the size. One run prints the times (best of several) and
+// the ratios; a ratio below 1 means ours is faster.
 //
 //   bench_packed_stream [megabytes]
 
@@ -14,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +51,26 @@ std::string MakeText(std::size_t size) {
   return text;
 }
 
+// The host's programs and libraries in name order, joined and cut to size.
+std::string MakeBinaries(std::size_t size) {
+  std::vector<std::filesystem::path> files;
+  for (const char* folder : {"/usr/bin", "/usr/lib/x86_64-linux-gnu"}) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+      if (entry.is_regular_file(ec) && !entry.is_symlink(ec)) files.push_back(entry.path());
+    }
+  }
+  std::sort(files.begin(), files.end());
+  std::string bytes;
+  for (const auto& file : files) {
+    if (bytes.size() >= size) break;
+    std::ifstream in(file, std::ios::binary);
+    bytes.append(std::istreambuf_iterator<char>(in), {});
+  }
+  bytes.resize(std::min(bytes.size(), size));
+  return bytes;
+}
+
 std::string MakeRandom(std::size_t size) {
   std::mt19937 random(21);
   std::string bytes(size, '\0');
@@ -74,29 +99,54 @@ bool RunCommand(const std::string& command) {
   return std::system(command.c_str()) == 0;
 }
 
+// One file through a packer or unpacker in pieces, into another file.
+template <typename Coder, typename... Args>
+void Stream(const std::filesystem::path& from, const std::filesystem::path& to, Args... args) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  Coder coder([out](std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), out); },
+              args...);
+  std::vector<char> piece(1 << 16);
+  std::size_t got;
+  while ((got = std::fread(piece.data(), 1, piece.size(), in)) > 0) {
+    coder.Write(std::string_view(piece.data(), got));
+  }
+  coder.Finish();
+  std::fclose(in);
+  std::fclose(out);
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
 bool Measure(const char* name, const std::string& input, const std::filesystem::path& folder) {
-  std::string packed;
-  std::string unpacked;
-  const double pack = BestSeconds([&] { packed = ks5x::LzwPack(input); });
-  const double unpack = BestSeconds([&] { unpacked = ks5x::LzwUnpack(packed); });
-  if (unpacked != input) {
+  const auto ours_packed = folder / "ours.lzw";
+  const auto ours_unpacked = folder / "ours.out";
+  WriteFile(folder / "input", input);
+  const double pack = BestSeconds([&] { Stream<ks5x::LzwPacker>(folder / "input", ours_packed); });
+  const double unpack = BestSeconds([&] { Stream<ks5x::LzwUnpacker>(ours_packed, ours_unpacked); });
+  const std::string packed = ReadFile(ours_packed);
+  if (ReadFile(ours_unpacked) != input || packed != ks5x::LzwPack(input)) {
     std::printf("%s: round trip FAILED\n", name);
     return false;
   }
 
   const auto raw = folder / "input";
   const auto z = folder / "input.Z";
-  WriteFile(raw, input);
   const std::string pack_command = "compress -c '" + raw.string() + "' > '" + z.string() + "'";
-  const std::string unpack_command = "compress -d -c '" + z.string() + "' > /dev/null";
+  // File to file, as ours goes.
+  const std::string unpack_command =
+      "compress -d -c '" + z.string() + "' > '" + (folder / "peer.out").string() + "'";
   bool ok = RunCommand(pack_command);
   const double peer_pack = ok ? BestSeconds([&] { ok = ok && RunCommand(pack_command); }) : 0;
   const double peer_unpack = ok ? BestSeconds([&] { ok = ok && RunCommand(unpack_command); }) : 0;
   const double mb = static_cast<double>(input.size()) / 1e6;
   std::printf("%s, %.1f MB\n", name, mb);
-  std::printf("  LzwPack    %7.1f ms  %7.1f MB/s  packed to %5.1f%%\n", pack * 1e3, mb / pack,
+  std::printf("  LzwPacker  %7.1f ms  %7.1f MB/s  packed to %5.1f%%\n", pack * 1e3, mb / pack,
               100.0 * static_cast<double>(packed.size()) / static_cast<double>(input.size()));
-  std::printf("  LzwUnpack  %7.1f ms  %7.1f MB/s\n", unpack * 1e3, mb / unpack);
+  std::printf("  LzwUnpacker%7.1f ms  %7.1f MB/s\n", unpack * 1e3, mb / unpack);
   if (!ok) {
     std::printf("  compress could not be run (Debian package ncompress)\n");
     return true;
@@ -118,6 +168,7 @@ int main(int argc, char** argv) {
   const std::size_t size = megabytes * 1000 * 1000;
   const scripted::TempFolder folder("halvo-bench-packed");
   const bool ok = Measure("text", MakeText(size), folder.path()) &&
+                  Measure("binaries", MakeBinaries(size), folder.path()) &&
                   Measure("random bytes", MakeRandom(size), folder.path());
   return ok ? 0 : 1;
 }

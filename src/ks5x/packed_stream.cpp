@@ -94,60 +94,15 @@ void RenumberEntries(Dictionary& dict, const Renumbering& order) {
   dict.next_free = kFirstEntryCode + order.kept;
 }
 
-class Packer {
- public:
-  explicit Packer(std::size_t input_size) {
-    // About 12 bits per input byte at worst, plus the control codes.
-    out_.resize(input_size + input_size / 2 + 64);
-    slots_.fill(0);
-  }
+// How much packed or unpacked output is gathered before it goes to the sink.
+constexpr std::size_t kOutputChunk = 1 << 16;
 
-  std::string Pack(std::string_view input) {
-    if (!input.empty()) {
-      unsigned w = static_cast<unsigned char>(input[0]);
-      for (std::size_t i = 1; i < input.size(); ++i) {
-        const unsigned c = static_cast<unsigned char>(input[i]);
-        const std::uint32_t key = (w << 8) | c;
-        std::uint32_t slot = SlotOf(key);
-        for (;;) {
-          const std::uint32_t entry = slots_[slot];
-          if (entry == 0) break;
-          if ((entry >> kSlotCodeBits) == key) break;
-          slot = (slot + 1) & (kSlotCount - 1);
-        }
-        if (slots_[slot] != 0) {
-          w = slots_[slot] & kSlotCodeMask;
-          continue;
-        }
-        EmitData(w);
-        const unsigned code = dict_.next_free++;
-        dict_.prefix[code] = static_cast<std::uint16_t>(w);
-        dict_.byte[code] = static_cast<std::uint8_t>(c);
-        // The last code is pruned away at once and never looked up.
-        if (code < kLastEntryCode) slots_[slot] = (key << kSlotCodeBits) | code;
-        w = c;
-        if (dict_.next_free > kLastEntryCode) {
-          Put(kPruneCode);
-          Prune();
-        }
-      }
-      EmitData(w);
-    }
-    Put(kEndCode);
-    // Two zero codes push the last bits of the end code out.
-    Put(0);
-    Put(0);
-    // Only complete bytes are written; the bits left over are dropped.
-    while (bit_count_ >= 8) {
-      PutByte(static_cast<std::uint8_t>(accumulator_));
-      accumulator_ >>= 8;
-      bit_count_ -= 8;
-    }
-    out_.resize(out_pos_);
-    return std::move(out_);
-  }
+}  // namespace
 
- private:
+// ---------------------------------------------------------------------------
+// Packing
+
+struct LzwPacker::State {
   // An open-addressing table from (prefix, byte) to code, small enough to
   // stay in the first-level cache: each slot holds prefix << 20 | byte << 12
   // | code (codes up to 4095 and their prefixes fit), 0 when empty.
@@ -158,112 +113,140 @@ class Packer {
 
   static std::uint32_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
 
+  explicit State(Sink out) : sink(std::move(out)) {
+    slots.fill(0);
+    buffer.resize(kOutputChunk + 16);
+  }
+
+  void Pack(std::string_view input) {
+    std::size_t i = 0;
+    if (!started && !input.empty()) {
+      w = static_cast<unsigned char>(input[0]);
+      started = true;
+      i = 1;
+    }
+    for (; i < input.size(); ++i) {
+      const unsigned c = static_cast<unsigned char>(input[i]);
+      const std::uint32_t key = (w << 8) | c;
+      std::uint32_t slot = SlotOf(key);
+      std::uint32_t entry;
+      while ((entry = slots[slot]) != 0 && (entry >> kSlotCodeBits) != key) {
+        slot = (slot + 1) & (kSlotCount - 1);
+      }
+      if (entry != 0) {
+        w = entry & kSlotCodeMask;
+        continue;
+      }
+      EmitData(w);
+      const unsigned code = dict.next_free++;
+      dict.prefix[code] = static_cast<std::uint16_t>(w);
+      dict.byte[code] = static_cast<std::uint8_t>(c);
+      // The last code is pruned away at once and never looked up.
+      if (code < kLastEntryCode) slots[slot] = (key << kSlotCodeBits) | code;
+      w = c;
+      if (dict.next_free > kLastEntryCode) {
+        Put(kPruneCode);
+        Prune();
+      }
+    }
+  }
+
+  void Finish() {
+    if (started) EmitData(w);
+    Put(kEndCode);
+    // Two zero codes push the last bits of the end code out.
+    Put(0);
+    Put(0);
+    // Only complete bytes are written; the bits left over are dropped.
+    while (bit_count >= 8) {
+      buffer[used++] = static_cast<char>(accumulator);
+      accumulator >>= 8;
+      bit_count -= 8;
+    }
+    Flush();
+  }
+
   void EmitData(unsigned code) {
-    dict_.marked[code] = 1;
-    while (threshold_ <= code && width_ < kLastCodeWidth) {
+    dict.marked[code] = 1;
+    while (threshold <= code && width < kLastCodeWidth) {
       Put(kWidenCode);
-      threshold_ *= 2;
-      ++width_;
+      threshold *= 2;
+      ++width;
     }
     Put(code);
   }
 
   void Put(unsigned code) {
-    accumulator_ |= std::uint64_t{code} << bit_count_;
-    bit_count_ += width_;
-    if (bit_count_ >= 32) {
-      if (out_pos_ + 4 > out_.size()) out_.resize(out_.size() * 2);
-      for (int k = 0; k < 4; ++k) {
-        out_[out_pos_++] = static_cast<char>(accumulator_ >> (8 * k));
-      }
-      accumulator_ >>= 32;
-      bit_count_ -= 32;
+    accumulator |= std::uint64_t{code} << bit_count;
+    bit_count += width;
+    if (bit_count >= 32) {
+      for (int k = 0; k < 4; ++k) buffer[used++] = static_cast<char>(accumulator >> (8 * k));
+      accumulator >>= 32;
+      bit_count -= 32;
+      if (used >= kOutputChunk) Flush();
     }
   }
 
-  void PutByte(std::uint8_t byte) {
-    if (out_pos_ + 1 > out_.size()) out_.resize(out_.size() * 2);
-    out_[out_pos_++] = static_cast<char>(byte);
+  void Flush() {
+    if (used > 0) sink(std::string_view(buffer.data(), used));
+    used = 0;
   }
 
   void Prune() {
-    RenumberEntries(dict_, SortKeptEntries(dict_, dict_.next_free));
-    slots_.fill(0);
-    for (unsigned code = kFirstEntryCode; code < dict_.next_free; ++code) {
-      const std::uint32_t key = (std::uint32_t{dict_.prefix[code]} << 8) | dict_.byte[code];
+    RenumberEntries(dict, SortKeptEntries(dict, dict.next_free));
+    slots.fill(0);
+    for (unsigned code = kFirstEntryCode; code < dict.next_free; ++code) {
+      const std::uint32_t key = (std::uint32_t{dict.prefix[code]} << 8) | dict.byte[code];
       std::uint32_t slot = SlotOf(key);
-      while (slots_[slot] != 0) slot = (slot + 1) & (kSlotCount - 1);
-      slots_[slot] = (key << kSlotCodeBits) | code;
+      while (slots[slot] != 0) slot = (slot + 1) & (kSlotCount - 1);
+      slots[slot] = (key << kSlotCodeBits) | code;
     }
-    width_ = kFirstCodeWidth;
-    threshold_ = 1u << kFirstCodeWidth;
+    width = kFirstCodeWidth;
+    threshold = 1u << kFirstCodeWidth;
   }
 
-  Dictionary dict_;
-  std::array<std::uint32_t, kSlotCount> slots_;
-  std::string out_;
-  std::size_t out_pos_ = 0;
-  std::uint64_t accumulator_ = 0;
-  unsigned bit_count_ = 0;
-  unsigned width_ = kFirstCodeWidth;
-  unsigned threshold_ = 1u << kFirstCodeWidth;
+  Sink sink;
+  Dictionary dict;
+  std::array<std::uint32_t, kSlotCount> slots;
+  std::string buffer;
+  std::size_t used = 0;
+  bool started = false;
+  unsigned w = 0;
+  std::uint64_t accumulator = 0;
+  unsigned bit_count = 0;
+  unsigned width = kFirstCodeWidth;
+  unsigned threshold = 1u << kFirstCodeWidth;
 };
 
-class BitReader {
- public:
-  explicit BitReader(std::string_view bytes) : bytes_(bytes) {}
+LzwPacker::LzwPacker(Sink sink) : state_(std::make_unique<State>(std::move(sink))) {}
+LzwPacker::~LzwPacker() = default;
+void LzwPacker::Write(std::string_view bytes) {
+  state_->Pack(bytes);
+}
+void LzwPacker::Finish() {
+  state_->Finish();
+}
 
-  // False when fewer than width bits are left.
-  bool Read(unsigned width, unsigned& code) {
-    if (bit_count_ < width) {
-      if (bytes_.size() - next_ >= 8) {
-        // A whole word at once: as many bytes as fit beside the bits held.
-        std::uint64_t word;
-        std::memcpy(&word, bytes_.data() + next_, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        accumulator_ |= word << bit_count_;
-        next_ += (63 - bit_count_) / 8;
-        bit_count_ |= 56;
-      } else {
-        while (bit_count_ <= 56 && next_ < bytes_.size()) {
-          accumulator_ |= std::uint64_t{static_cast<unsigned char>(bytes_[next_++])} << bit_count_;
-          bit_count_ += 8;
-        }
-        if (bit_count_ < width) return false;
-      }
-    }
-    code = static_cast<unsigned>(accumulator_ & ((1u << width) - 1));
-    accumulator_ >>= width;
-    bit_count_ -= width;
-    return true;
+// ---------------------------------------------------------------------------
+// Unpacking
+
+struct LzwUnpacker::State {
+  State(Sink out, std::size_t limit) : sink(std::move(out)), output_limit(limit) {
+    for (unsigned b = 0; b < 256; ++b) length[b] = 1;
+    buffer.resize(kOutputChunk + kCodeSlots + 16);
   }
 
- private:
-  std::string_view bytes_;
-  std::size_t next_ = 0;
-  std::uint64_t accumulator_ = 0;
-  unsigned bit_count_ = 0;
-};
-
-class Unpacker {
- public:
-  Unpacker(std::string_view packed, std::size_t output_limit)
-      : reader_(packed), output_limit_(output_limit) {
-    for (unsigned b = 0; b < 256; ++b) length_[b] = 1;
-    out_.resize(std::min(output_limit, packed.size() * 2) + kSlack);
-  }
-
-  std::string Unpack() {
-    unsigned width = kFirstCodeWidth;
-    bool first_code = true;
-    bool skip_entry = false;      // the entry the packer made before a prune is gone
-    unsigned previous = 0;        // the previous data code
-    std::size_t previous_at = 0;  // where its string was written
+  // Decodes what the bits held and the new bytes give; false once the stream
+  // has ended (its end code, damage or the output limit).
+  bool Unpack(std::string_view packed) {
+    if (ended) return false;
+    input = packed;
+    next = 0;
     unsigned code;
-    while (out_pos_ < output_limit_ && reader_.Read(width, code)) {
-      if (code == kEndCode) break;
+    while (Read(code)) {
+      if (code == kEndCode) return End();
       if (code == kWidenCode) {
-        if (width == kLastCodeWidth) break;
+        if (width == kLastCodeWidth) return End();
         ++width;
         continue;
       }
@@ -274,108 +257,165 @@ class Unpacker {
         continue;
       }
       if (first_code) {
-        if (code > 0xFF) break;
-        Reserve(1);
-        out_[out_pos_++] = static_cast<char>(code);
+        if (code > 0xFF) return End();
+        Emit1(static_cast<char>(code));
         previous = code;
+        previous_first = static_cast<std::uint8_t>(code);
         first_code = false;
+        if (produced() >= output_limit) return End();
         continue;
       }
       // The packer prunes before its dictionary passes the last code, and
       // never names an entry before making it.
-      if (code > dict_.next_free) break;
-      if (!skip_entry && dict_.next_free > kLastEntryCode) break;
-      if (code == dict_.next_free && skip_entry) break;
+      if (code > dict.next_free) return End();
+      if (!skip_entry && dict.next_free > kLastEntryCode) return End();
+      if (code == dict.next_free && skip_entry) return End();
 
-      const std::size_t at = out_pos_;
-      dict_.marked[code] = 1;
-      if (code < 256) {
-        Reserve(1);
-        out_[out_pos_++] = static_cast<char>(code);
-      } else if (code < dict_.next_free) {
-        CopyOutput(offset_[code], length_[code]);
+      dict.marked[code] = 1;
+      std::uint8_t first;
+      if (code < dict.next_free) {
+        first = WriteString(code);
       } else {
         // The entry the packer has just made: the previous string and its
         // own first byte. The mark set above stays with the entry added below.
-        const std::size_t length = length_[previous];
-        CopyOutput(previous_at, length);
-        out_[out_pos_++] = out_[previous_at];
+        first = WriteString(previous);
+        Emit1(static_cast<char>(previous_first));
       }
       if (skip_entry) {
         skip_entry = false;
       } else {
-        // The previous string and the first byte of this one, which follow
-        // each other in the output.
-        const unsigned entry = dict_.next_free++;
-        dict_.prefix[entry] = static_cast<std::uint16_t>(previous);
-        dict_.byte[entry] = static_cast<std::uint8_t>(out_[at]);
-        length_[entry] = static_cast<std::uint16_t>(length_[previous] + 1);
-        offset_[entry] = previous_at;
+        // The previous string and the first byte of this one.
+        const unsigned entry = dict.next_free++;
+        dict.prefix[entry] = static_cast<std::uint16_t>(previous);
+        dict.byte[entry] = first;
+        length[entry] = static_cast<std::uint16_t>(length[previous] + 1);
       }
       previous = code;
-      previous_at = at;
+      previous_first = first;
+      if (used >= kOutputChunk) Flush();
+      if (produced() >= output_limit) return End();
     }
-    out_.resize(std::min(out_pos_, output_limit_));
-    return std::move(out_);
+    return true;
   }
 
- private:
-  // Room behind the output for copies in whole 8-byte words.
-  static constexpr std::size_t kSlack = 16;
-
-  void Reserve(std::size_t length) {
-    if (out_pos_ + length + kSlack > out_.size()) {
-      out_.resize(std::max(out_.size() * 2, out_pos_ + length + kSlack));
-    }
+  void Finish() {
+    if (!ended) End();
   }
 
-  // Appends the length bytes written earlier at from. They end at or before
-  // the current end, so word by word each load reads only bytes already in
-  // place before the store that follows it.
-  void CopyOutput(std::size_t from, std::size_t length) {
-    Reserve(length);
-    char* to = out_.data() + out_pos_;
-    const char* source = out_.data() + from;
-    for (std::size_t k = 0; k < length; k += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, source + k, 8);
-      std::memcpy(to + k, &word, 8);
+  std::size_t produced() const { return flushed + used; }
+
+  bool End() {
+    ended = true;
+    Flush();
+    return false;
+  }
+
+  // False when fewer than width bits are left in what was handed in; the
+  // bits held wait for the next piece.
+  bool Read(unsigned& code) {
+    while (bit_count < width) {
+      if (next >= input.size()) return false;
+      if (input.size() - next >= 8) {
+        // A whole word at once: as many bytes as fit beside the bits held.
+        std::uint64_t word;
+        std::memcpy(&word, input.data() + next, 8);
+        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+        accumulator |= word << bit_count;
+        next += (63 - bit_count) / 8;
+        bit_count |= 56;
+        break;
+      }
+      accumulator |= std::uint64_t{static_cast<unsigned char>(input[next++])} << bit_count;
+      bit_count += 8;
     }
-    out_pos_ += length;
+    code = static_cast<unsigned>(accumulator & ((1u << width) - 1));
+    accumulator >>= width;
+    bit_count -= width;
+    return true;
+  }
+
+  void Emit1(char c) { buffer[used++] = c; }
+
+  // Writes the string of an entry (or a byte) by walking its chain from the
+  // end back to its first byte; answers that first byte.
+  std::uint8_t WriteString(unsigned code) {
+    const std::size_t size = length[code];
+    if (used + size + 1 > buffer.size()) Flush();
+    if (used + size + 1 > buffer.size()) buffer.resize(used + size + 1);
+    char* end = buffer.data() + used + size;
+    unsigned y = code;
+    while (y >= kFirstEntryCode) {
+      *--end = static_cast<char>(dict.byte[y]);
+      y = dict.prefix[y];
+    }
+    *--end = static_cast<char>(y);
+    used += size;
+    return static_cast<std::uint8_t>(y);
+  }
+
+  void Flush() {
+    std::size_t give = used;
+    // Nothing past the limit leaves.
+    if (flushed + give > output_limit) give = output_limit > flushed ? output_limit - flushed : 0;
+    if (give > 0) sink(std::string_view(buffer.data(), give));
+    flushed += used;
+    used = 0;
   }
 
   void Prune() {
-    const Renumbering order =
-        SortKeptEntries(dict_, std::min<unsigned>(dict_.next_free, kCodeSlots));
-    std::array<std::uint16_t, kCodeSlots> length;
-    std::array<std::size_t, kCodeSlots> offset;
-    for (unsigned j = 0; j < order.kept; ++j) {
-      length[j] = length_[order.old_code[j]];
-      offset[j] = offset_[order.old_code[j]];
-    }
-    std::copy_n(length.begin(), order.kept, length_.begin() + kFirstEntryCode);
-    std::copy_n(offset.begin(), order.kept, offset_.begin() + kFirstEntryCode);
-    RenumberEntries(dict_, order);
+    const Renumbering order = SortKeptEntries(dict, std::min<unsigned>(dict.next_free, kCodeSlots));
+    std::array<std::uint16_t, kCodeSlots> kept_length;
+    for (unsigned j = 0; j < order.kept; ++j) kept_length[j] = length[order.old_code[j]];
+    std::copy_n(kept_length.begin(), order.kept, length.begin() + kFirstEntryCode);
+    RenumberEntries(dict, order);
   }
 
-  BitReader reader_;
-  std::size_t output_limit_;
-  Dictionary dict_;
-  // Every entry's string is in the output already: its length, and where.
-  std::array<std::uint16_t, kCodeSlots> length_{};
-  std::array<std::size_t, kCodeSlots> offset_{};
-  std::string out_;
-  std::size_t out_pos_ = 0;
+  Sink sink;
+  std::size_t output_limit;
+  Dictionary dict;
+  // Every entry's string length.
+  std::array<std::uint16_t, kCodeSlots> length{};
+  std::string buffer;
+  std::size_t used = 0;
+  std::size_t flushed = 0;
+  std::string_view input;
+  std::size_t next = 0;
+  std::uint64_t accumulator = 0;
+  unsigned bit_count = 0;
+  unsigned width = kFirstCodeWidth;
+  bool first_code = true;
+  bool skip_entry = false;  // the entry the packer made before a prune is gone
+  bool ended = false;
+  unsigned previous = 0;  // the previous data code
+  std::uint8_t previous_first = 0;
 };
 
-}  // namespace
+LzwUnpacker::LzwUnpacker(Sink sink, std::size_t output_limit)
+    : state_(std::make_unique<State>(std::move(sink), output_limit)) {}
+LzwUnpacker::~LzwUnpacker() = default;
+bool LzwUnpacker::Write(std::string_view packed) {
+  return state_->Unpack(packed);
+}
+void LzwUnpacker::Finish() {
+  state_->Finish();
+}
 
 std::string LzwPack(std::string_view input) {
-  return Packer(input.size()).Pack(input);
+  std::string out;
+  out.reserve(input.size() / 2 + 64);
+  LzwPacker packer([&out](std::string_view bytes) { out += bytes; });
+  packer.Write(input);
+  packer.Finish();
+  return out;
 }
 
 std::string LzwUnpack(std::string_view packed, std::size_t output_limit) {
-  return Unpacker(packed, output_limit).Unpack();
+  std::string out;
+  out.reserve(std::min(output_limit, packed.size() * 2));
+  LzwUnpacker unpacker([&out](std::string_view bytes) { out += bytes; }, output_limit);
+  unpacker.Write(packed);
+  unpacker.Finish();
+  return out;
 }
 
 }  // namespace ks5x

@@ -8,7 +8,9 @@
 // on them.
 
 #include <cstddef>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,48 @@ constexpr unsigned kFirstEntryCode = 259;
 constexpr unsigned kLastEntryCode = 4096;
 constexpr unsigned kFirstCodeWidth = 9;
 constexpr unsigned kLastCodeWidth = 12;
+
+// Where a packer or unpacker hands its output, piece by piece.
+using Sink = std::function<void(std::string_view bytes)>;
+
+// Packs a stream handed in pieces, with memory for the dictionary and a
+// buffer whatever the length: the bytes are those LzwPack gives for the
+// pieces joined.
+class LzwPacker {
+ public:
+  explicit LzwPacker(Sink sink);
+  ~LzwPacker();
+  LzwPacker(const LzwPacker&) = delete;
+  LzwPacker& operator=(const LzwPacker&) = delete;
+
+  void Write(std::string_view bytes);
+  // Ends the stream: the last code, the end code and the last bytes.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// Unpacks a stream handed in pieces, as LzwUnpack does the whole, with
+// memory for the dictionary and a buffer.
+class LzwUnpacker {
+ public:
+  LzwUnpacker(Sink sink, std::size_t output_limit = std::numeric_limits<std::size_t>::max());
+  ~LzwUnpacker();
+  LzwUnpacker(const LzwUnpacker&) = delete;
+  LzwUnpacker& operator=(const LzwUnpacker&) = delete;
+
+  // False once the stream has ended (its end code, damage, the output
+  // limit): the rest of the input is not read.
+  bool Write(std::string_view packed);
+  // Hands over what is left; the input ran out.
+  void Finish();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 // Packs the bytes (an empty input packs to an end code alone).
 [[nodiscard]] std::string LzwPack(std::string_view input);

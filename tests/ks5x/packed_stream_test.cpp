@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -276,6 +277,46 @@ TEST(PackedStream, RoundTripsAndMatchesThePlainPacker) {
     EXPECT_GE(CountCode(ReadCodes(packed), 258), c.min_prunes) << c.name;
     EXPECT_EQ(ks5x::LzwUnpack(packed), c.input) << c.name;
   }
+}
+
+// The stream handed over in pieces of a fixed size (the last one shorter).
+template <typename Coder>
+std::string InPieces(std::string_view bytes, std::size_t piece, std::size_t limit = SIZE_MAX) {
+  std::string out;
+  const auto sink = [&out](std::string_view part) { out += part; };
+  Coder coder = [&] {
+    if constexpr (std::is_same_v<Coder, ks5x::LzwUnpacker>) {
+      return Coder(sink, limit);
+    } else {
+      return Coder(sink);
+    }
+  }();
+  for (std::size_t at = 0; at < bytes.size(); at += piece) {
+    coder.Write(bytes.substr(at, std::min(piece, bytes.size() - at)));
+  }
+  coder.Finish();
+  return out;
+}
+
+TEST(PackedStream, PiecesGiveTheBytesTheWholeGives) {
+  const std::string inputs[] = {MakeText(300000, 1), MakeRandom(200000, 3, 256),
+                                std::string(400000, '\0'), "a", ""};
+  for (const std::string& input : inputs) {
+    const std::string packed = ks5x::LzwPack(input);
+    // Pieces that split codes anywhere, the sizes the work files use, and
+    // more than a whole output buffer at once.
+    for (const std::size_t piece : {1, 7, 4000, 5000, 100000}) {
+      EXPECT_EQ(InPieces<ks5x::LzwPacker>(input, piece), packed)
+          << input.size() << " bytes in pieces of " << piece;
+      EXPECT_EQ(InPieces<ks5x::LzwUnpacker>(packed, piece), input)
+          << input.size() << " bytes in pieces of " << piece;
+    }
+  }
+  // A damaged or cut stream and a limit give in pieces what they give whole.
+  const std::string packed = ks5x::LzwPack(MakeText(50000, 2));
+  const std::string cut = packed.substr(0, packed.size() / 2);
+  EXPECT_EQ(InPieces<ks5x::LzwUnpacker>(cut, 3), ks5x::LzwUnpack(cut));
+  EXPECT_EQ(InPieces<ks5x::LzwUnpacker>(packed, 5, 12345), ks5x::LzwUnpack(packed, 12345));
 }
 
 TEST(PackedStream, TruncatedStreamUnpacksToAPrefix) {
