@@ -6,6 +6,7 @@
 #include "core/system.h"
 #include "hlvfs/files.h"
 #include "hlvfs/store.h"
+#include "services/bytes.h"
 
 namespace arrays {
 
@@ -16,16 +17,13 @@ using services::OpenMode;
 constexpr std::size_t kSlotLengthSize = 2;
 
 std::string Int16Le(std::int16_t value) {
-  const auto bits = static_cast<std::uint16_t>(value);
-  return {static_cast<char>(bits & 0xFF), static_cast<char>(bits >> 8)};
-}
-
-std::uint8_t ByteAt(std::string_view bytes, std::size_t offset) {
-  return offset < bytes.size() ? static_cast<std::uint8_t>(bytes[offset]) : 0;
+  std::string out;
+  services::le::AppendU16(out, static_cast<std::uint16_t>(value));
+  return out;
 }
 
 std::int16_t Int16At(std::string_view bytes, std::size_t offset) {
-  return static_cast<std::int16_t>(ByteAt(bytes, offset) | (ByteAt(bytes, offset + 1) << 8));
+  return static_cast<std::int16_t>(services::le::U16At(bytes, offset));
 }
 
 // The 0-based host file offset of slot index's stored length.
@@ -57,17 +55,15 @@ void WriteZeros(const services::HeldFile& file, std::int64_t from, std::int64_t 
 }  // namespace
 
 std::string EncodeArrayHeader(const ArrayHeader& header) {
-  const auto count = static_cast<std::uint32_t>(header.count);
   std::string out;
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((count >> (8 * i)) & 0xFF));
+  services::le::AppendU32(out, static_cast<std::uint32_t>(header.count));
   out += Int16Le(header.element_length);
   return out;
 }
 
 ArrayHeader DecodeArrayHeader(std::string_view bytes) {
-  std::uint32_t count = 0;
-  for (int i = 0; i < 4; ++i) count |= static_cast<std::uint32_t>(ByteAt(bytes, i)) << (8 * i);
-  return {static_cast<std::int32_t>(count), Int16At(bytes, kArrayCountSize)};
+  return {static_cast<std::int32_t>(services::le::U32At(bytes, 0)),
+          Int16At(bytes, kArrayCountSize)};
 }
 
 std::string ArrayPathOf(std::string_view name) {

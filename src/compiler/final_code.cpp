@@ -9,6 +9,7 @@
 #include "core/system.h"
 #include "ks5x/command_list.h"
 #include "ks5x/program_format.h"
+#include "services/bytes.h"
 
 namespace compiler {
 
@@ -30,9 +31,8 @@ std::string Column(std::string text, std::size_t width) {
 }
 
 std::string Int32Bytes(std::int32_t value) {
-  const auto bits = static_cast<std::uint32_t>(value);
   std::string out;
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+  services::le::AppendU32(out, static_cast<std::uint32_t>(value));
   return out;
 }
 
