@@ -6,7 +6,10 @@
 // side by side, and one whose blocks live in swap files (the kit off). A
 // peer that is not installed is skipped. One run prints the best of several.
 //
-//   bench_script_machine [iterations]
+//   bench_script_machine [iterations [machine]]
+//
+// With "machine" only the machine's loop runs, once: a run to count the
+// instructions of under callgrind.
 
 #include <algorithm>
 #include <array>
@@ -149,8 +152,13 @@ std::optional<double> PeerSeconds(const Peer& peer, int iterations) {
 int main(int argc, char** argv) {
   const int iterations = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1'000'000;
 
-  // Three passes a turn, and the two records before and after the loop.
   long long passes = 0;
+  if (argc > 2 && std::string(argv[2]) == "machine") {
+    const Result result = RunOnce(CountingSource(iterations), true, 1);
+    std::printf("%lld passes in %.3f s\n", result.passes, result.seconds);
+    return 0;
+  }
+  // Three passes a turn, and the two records before and after the loop.
   const double machine_rate = BestPassRate(CountingSource(iterations), true, 1, &passes) / 3;
   std::printf("counting loop of %d iterations (iterations/s; machine / peer)\n", iterations);
   std::printf("  %-22s %14.0f\n", "script machine", machine_rate);

@@ -46,6 +46,10 @@ using XMemTable = std::array<XMemRecord, kXMemSlots>;
 struct XMemStore {
   XMemTable table{};
   services::XMemKit kit;
+  // Grows on every change of a handle's block (made, written, released, the
+  // kit started or shut down), so that a reader keeping a copy of its bytes
+  // can tell whether the copy is still what the block holds.
+  std::array<std::uint32_t, kXMemSlots> versions{};
 };
 
 }  // namespace core

@@ -21,22 +21,17 @@ void Jump(const Step& step) {
   if (const auto target = step.Target(1)) JumpTo(step.sys, step.process, *target);
 }
 
-// True when the comparison of a and b must be made on the texts: one of them
-// is no number in its own text form, or a double quote stands in either.
-bool CompareAsText(std::string_view a, std::string_view b) {
-  if (a.find('"') != std::string_view::npos || b.find('"') != std::string_view::npos) return true;
-  return !services::CanonicalNumber(a) || !services::CanonicalNumber(b);
-}
-
-// -1, 0 or 1 as a is below, equal to or above b. Texts compare byte by byte
-// as unsigned bytes, a prefix before the longer text.
-int Compare(std::string_view a, std::string_view b) {
-  if (CompareAsText(a, b)) {
-    const int order = a.compare(b);
+// -1, 0 or 1 as a is below, equal to or above b. The comparison is made on
+// the texts unless both are the number texts of their own values (no such
+// text holds a double quote); texts compare byte by byte as unsigned bytes, a
+// prefix before the longer text.
+int Compare(const OperandValue& a, const OperandValue& b) {
+  if (!a.canonical() || !b.canonical()) {
+    const int order = a.text().compare(b.text());
     return (order > 0) - (order < 0);
   }
-  const double x = services::Val(a);
-  const double y = services::Val(b);
+  const double x = a.number();
+  const double y = b.number();
   return (x > y) - (x < y);
 }
 
@@ -44,7 +39,7 @@ int Compare(std::string_view a, std::string_view b) {
 // holds, else continues at T, the first record after the block.
 template <class Condition>
 void OpenBlock(const Step& step) {
-  const int order = Compare(step.Value(1), step.Value(2));
+  const int order = Compare(step.Operand(1), step.Operand(2));
   if (Condition{}(order, 0)) return;
   if (const auto target = step.Target(3)) JumpTo(step.sys, step.process, *target);
 }

@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/command_table.h"
 #include "core/system.h"
@@ -23,12 +26,11 @@ struct ResolvedSlot {
   bool resolved = false;
 };
 
-// The fields of a program's record as the state trace shows them, taken when
-// the step began.
+// The fields of a program's record that the state trace shows, taken when
+// the step began (the fields it does not show are left as they were).
 struct TraceSnapshot {
   static constexpr std::size_t kFields = 20;
-  std::array<char, core::kOriginWidth> origin{};
-  std::array<std::int32_t, kFields> values{};
+  core::ProcessRecord record;
 };
 
 // The state trace of the last step, painted when the screen is next read or
@@ -40,9 +42,26 @@ class TracePaint final : public services::DeferredPaint {
   void Paint(services::Screen& screen) override;
 };
 
+// A program's variable texts or constants as its block holds them, read on
+// first use, with the block's version when they were read: a block changed by
+// anything but the program's own stores makes the copy stale.
+struct BlockCopy {
+  std::int16_t handle = core::kNoBlock;
+  std::uint32_t version = 0;
+  std::int32_t origin = 0;  // constants: the code length the pool starts at
+  std::vector<std::optional<CachedValue>> values;
+};
+
+// The copies of one program.
+struct ProgramCopies {
+  BlockCopy variables;
+  BlockCopy constants;
+};
+
 struct MachineState final : core::System::MachineCache {
   std::array<ResolvedSlot, core::kCommandSlots> slots{};
   TracePaint trace;
+  std::array<ProgramCopies, core::kProcessSlots> programs;
 };
 
 // The machine's state of the system, made on first use.

@@ -2,11 +2,13 @@
 // system variables and the 512 code bytes a program reads its commands from.
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "core/system.h"
 #include "execute/commands.h"
 #include "execute/interpreter.h"
+#include "execute/machine_state.h"
 #include "execute/system_variables.h"
 #include "execute/values.h"
 #include "wrapper/xmem.h"
@@ -56,23 +58,121 @@ std::string ConstantValue(core::System& sys, const core::ProcessRecord& record, 
   }
 }
 
+bool ValidHandle(std::int16_t handle) {
+  return handle >= 0 && handle < core::kXMemSlots;
+}
+
+// The copy of a block, begun anew when it is of another block, or the block
+// has changed since, or (constants) the pool starts elsewhere.
+BlockCopy& FreshCopy(core::System& sys, BlockCopy& copy, std::int16_t handle, std::int32_t origin) {
+  const std::uint32_t version = sys.xmem.versions[static_cast<std::size_t>(handle)];
+  if (copy.handle != handle || copy.version != version || copy.origin != origin) {
+    copy.handle = handle;
+    copy.version = version;
+    copy.origin = origin;
+    copy.values.clear();
+  }
+  return copy;
+}
+
+std::optional<CachedValue>& Entry(BlockCopy& copy, std::size_t index) {
+  if (copy.values.size() <= index) copy.values.resize(index + 1);
+  return copy.values[index];
+}
+
+// The number of whole variable slots in the program's variable block: words
+// below it are kept in the copy, the others read through the store each time.
+std::int32_t WholeSlots(const core::System& sys, const core::ProcessRecord& record) {
+  if (!ValidHandle(record.var)) return 0;
+  const core::XMemRecord& block = sys.xmem.table[static_cast<std::size_t>(record.var)];
+  return block.used != 0 && block.size > 0 ? block.size / kVariableSlotSize : 0;
+}
+
+ProgramCopies& CopiesOf(core::System& sys, int process) {
+  return MachineOf(sys).programs[static_cast<std::size_t>(process - 1)];
+}
+
+// The program's copy of the value a word selects; null for a system
+// variable, a negative word and a variable beyond the whole slots.
+const CachedValue* CopiedValue(core::System& sys, std::int16_t word, int process) {
+  const core::ProcessRecord& record = RecordOf(sys, process);
+  if (word < 0) return nullptr;
+  if (word <= kLastVariableWord) {
+    if (word >= WholeSlots(sys, record)) return nullptr;
+    BlockCopy& copy = FreshCopy(sys, CopiesOf(sys, process).variables, record.var, 0);
+    auto& entry = Entry(copy, static_cast<std::size_t>(word));
+    if (!entry) entry.emplace(VariableValue(sys, record, word));
+    return &*entry;
+  }
+  if (word <= kLastConstantWord) {
+    if (!ValidHandle(record.ks5)) return nullptr;
+    BlockCopy& copy = FreshCopy(sys, CopiesOf(sys, process).constants, record.ks5, record.lenght);
+    const int k = word - kLastVariableWord;
+    auto& entry = Entry(copy, static_cast<std::size_t>(k));
+    if (!entry) entry.emplace(ConstantValue(sys, record, k));
+    return &*entry;
+  }
+  return nullptr;
+}
+
+std::string UncopiedValue(core::System& sys, std::int16_t word, int process) {
+  if (word < 0) return {};
+  if (word <= kLastVariableWord) return VariableValue(sys, RecordOf(sys, process), word);
+  if (word <= kLastConstantWord) {
+    return ConstantValue(sys, RecordOf(sys, process), word - kLastVariableWord);
+  }
+  return SystemValue(sys, word - kLastConstantWord);
+}
+
+// Writes the text of stored into the slot and keeps the copy in step: a copy
+// that was current before the write stays current, holding stored.
+void WriteSlot(core::System& sys, std::int16_t word, int process, CachedValue stored) {
+  const std::string_view text = stored.text();
+  const core::ProcessRecord& record = RecordOf(sys, process);
+  const std::int32_t slot = word * kVariableSlotSize;
+  BlockCopy& copy = CopiesOf(sys, process).variables;
+  const bool kept = word < WholeSlots(sys, record) && copy.handle == record.var &&
+                    copy.version == sys.xmem.versions[static_cast<std::size_t>(record.var)];
+  wrapper::WriteXMem(sys, record.var, slot, LengthBytes(text.size()));
+  wrapper::WriteXMem(sys, record.var, slot + kLengthBytes, text);
+  if (!kept) return;
+  copy.version = sys.xmem.versions[static_cast<std::size_t>(record.var)];
+  // A text longer than a slot leaves only its length behind, and a swap file
+  // may fail to take the bytes: those slots are read again.
+  const bool exact = text.size() <= kMaxValueLength &&
+                     sys.xmem.table[static_cast<std::size_t>(record.var)].kind == core::kKitMemory;
+  auto& entry = Entry(copy, static_cast<std::size_t>(word));
+  if (exact) {
+    entry = std::move(stored);
+  } else {
+    entry.reset();
+  }
+}
+
 }  // namespace
 
+double CachedValue::number() const {
+  if (!number_) number_ = services::Val(text_);
+  return *number_;
+}
+
+bool CachedValue::canonical() const {
+  if (canonical_ < 0) {
+    const double value = number();
+    canonical_ = std::isfinite(value) && services::NumberText(value) == text_ ? 1 : 0;
+  }
+  return canonical_ == 1;
+}
+
 std::string GetValue(core::System& sys, std::int16_t word, int process) {
-  const core::ProcessRecord& record = RecordOf(sys, process);
-  if (word < 0) return {};
-  if (word <= kLastVariableWord) return VariableValue(sys, record, word);
-  if (word <= kLastConstantWord) return ConstantValue(sys, record, word - kLastVariableWord);
-  return SystemValue(sys, word - kLastConstantWord);
+  if (const CachedValue* copied = CopiedValue(sys, word, process)) return copied->text();
+  return UncopiedValue(sys, word, process);
 }
 
 void SetVariable(core::System& sys, std::int16_t word, int process, std::string_view text) {
   // Constants and system variables lie beyond every variable block.
   if (word < 0 || word > kLastVariableWord) return;
-  const core::ProcessRecord& record = RecordOf(sys, process);
-  const std::int32_t slot = word * kVariableSlotSize;
-  wrapper::WriteXMem(sys, record.var, slot, LengthBytes(text.size()));
-  wrapper::WriteXMem(sys, record.var, slot + kLengthBytes, text);
+  WriteSlot(sys, word, process, CachedValue(std::string(text)));
 }
 
 void LoadCodeWindow(core::System& sys, core::ProcessRecord& record, std::int32_t base) {
@@ -105,6 +205,12 @@ std::string Step::Value(int n) const {
   return GetValue(sys, Word(n), process);
 }
 
+OperandValue Step::Operand(int n) const {
+  if (!Has(n)) return OperandValue(std::string());
+  if (const CachedValue* copied = CopiedValue(sys, Word(n), process)) return OperandValue(*copied);
+  return OperandValue(UncopiedValue(sys, Word(n), process));
+}
+
 std::string Step::UnquotedValue(int n) const {
   if (!Has(n)) return {};
   std::string value = Value(n);
@@ -116,6 +222,13 @@ std::string Step::UnquotedValue(int n) const {
 
 void Step::Store(int n, std::string_view text) const {
   if (Has(n)) SetVariable(sys, Word(n), process, text);
+}
+
+void Step::StoreNumber(int n, std::string text, double number) const {
+  if (!Has(n)) return;
+  const std::int16_t word = Word(n);
+  if (word < 0 || word > kLastVariableWord) return;
+  WriteSlot(sys, word, process, CachedValue(std::move(text), number));
 }
 
 std::optional<std::int32_t> Step::Target(int n) const {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <charconv>
+#include <cstddef>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -90,25 +92,28 @@ constexpr std::array<TraceField, TraceSnapshot::kFields> kTraceFields = {{
     {"BufferLoc", [](const core::ProcessRecord& r) -> std::int32_t { return r.BufferLoc; }},
 }};
 
-TraceSnapshot SnapshotOf(const core::ProcessRecord& record) {
-  TraceSnapshot snapshot;
-  snapshot.origin = record.origin;
-  for (std::size_t i = 0; i < kTraceFields.size(); ++i) {
-    snapshot.values[i] = kTraceFields[i].value(record);
-  }
-  return snapshot;
+// Copies what the trace shows: the fields from origin to GotKey lie
+// together at the start of the record, the other three are copied singly.
+void TakeSnapshot(const core::ProcessRecord& record, TraceSnapshot& snapshot) {
+  static_assert(std::is_standard_layout_v<core::ProcessRecord>);
+  std::memcpy(static_cast<void*>(&snapshot.record), &record,
+              offsetof(core::ProcessRecord, KeyBuffer));
+  snapshot.record.KeyboardOn = record.KeyboardOn;
+  snapshot.record.CommandLine = record.CommandLine;
+  snapshot.record.BufferLoc = record.BufferLoc;
 }
 
 void PaintTrace(services::Screen& screen, const TraceSnapshot& snapshot) {
   screen.SetForeground(kTraceColour);
   screen.Cls();
   std::string item = "origin";
-  item.append(snapshot.origin.data(), snapshot.origin.size());
+  const core::ProcessRecord& record = snapshot.record;
+  item.append(record.origin.data(), record.origin.size());
   screen.Print(item);
   for (std::size_t i = 0; i < kTraceFields.size(); ++i) {
     screen.NextZone();
     item.assign(kTraceFields[i].label);
-    AppendNumberItem(item, snapshot.values[i]);
+    AppendNumberItem(item, kTraceFields[i].value(record));
     screen.Print(item);
   }
   screen.NewLine();
@@ -131,7 +136,7 @@ void OweStateTrace(core::System& sys, int process) {
     return StateTrace(sys, process);
   }
   TracePaint& trace = MachineOf(sys).trace;
-  trace.snapshot = SnapshotOf(RecordOf(sys, process));
+  TakeSnapshot(RecordOf(sys, process), trace.snapshot);
   screen.Defer(trace);
 }
 
@@ -142,7 +147,9 @@ void TracePaint::Paint(services::Screen& screen) {
 }
 
 void StateTrace(core::System& sys, int process) {
-  PaintTrace(sys.screen(), SnapshotOf(RecordOf(sys, process)));
+  TraceSnapshot snapshot;
+  TakeSnapshot(RecordOf(sys, process), snapshot);
+  PaintTrace(sys.screen(), snapshot);
 }
 
 void RunKSCMD(core::System& sys, int process, TracePainting painting) {
@@ -176,7 +183,17 @@ void RunKSCMD(core::System& sys, int process, TracePainting painting) {
   if (!count) return CallEndKS(sys, process);
   std::array<std::uint8_t, kMaxOperandBytes> operands;
   const std::size_t operand_bytes = 2 * std::size_t{*count};
-  for (std::size_t i = 0; i < operand_bytes; ++i) {
+  // Operands inside the window and the code section are taken at once; the
+  // byte-by-byte fetch below gives the same bytes and window.
+  const std::int64_t next = std::int64_t{record.curloc} + record.BufferLoc - 1;
+  const bool whole = record.BufferLoc >= 1 &&
+                     record.BufferLoc - 1 + std::int64_t(operand_bytes) <= kWindowSize &&
+                     next >= 0 && next + std::int64_t(operand_bytes) <= record.lenght;
+  if (whole) {
+    std::memcpy(operands.data(), record.buffer.data() + record.BufferLoc - 1, operand_bytes);
+    record.BufferLoc = static_cast<std::int16_t>(record.BufferLoc + operand_bytes);
+  }
+  for (std::size_t i = whole ? operand_bytes : 0; i < operand_bytes; ++i) {
     const auto byte = FetchByte(sys, record);
     if (!byte) return CallEndKS(sys, process);
     operands[i] = *byte;

@@ -157,9 +157,54 @@ std::string ResultText(const Result& result) {
   return result ? services::NumberText(*result) : std::string();
 }
 
+// Val of the bound's text for a number beyond it (what Clamp's text reads as).
+double Bounded(double number, const TypeLimits& limits) {
+  if (number > limits.upper_value) return limits.upper_value;
+  if (number < limits.lower_value) return limits.lower_value;
+  return number;
+}
+
+// True when Val reads NumberText(x) back as x: for zero and every value well
+// inside the normal range, where the shortest digits read back exactly.
+bool ReadsBack(double x) {
+  const double magnitude = std::fabs(x);
+  return x == 0 || (magnitude >= 1e-290 && magnitude <= 1e290);
+}
+
+// What Val reads the NumberText of a result as: 0 for a failed step, whose
+// text is empty.
+double ResultNumber(const Result& result) {
+  if (!result) return 0;
+  return ReadsBack(*result) ? *result + 0.0 : services::Val(services::NumberText(*result));
+}
+
+// Stores the NumberText of x, with x as its number where it reads back.
+void StoreDouble(const Step& step, int n, double x) {
+  std::string text = services::NumberText(x);
+  if (!ReadsBack(x)) return step.Store(n, text);
+  step.StoreNumber(n, std::move(text), x + 0.0);  // -0 prints and reads as 0
+}
+
+// Stores the number x (already held to the type's bounds) converted to the
+// type: what Convert makes of a text that reads as x.
+void StoreConverted(const Step& step, int n, double x, const TypeLimits& limits) {
+  switch (limits.conversion) {
+    case Conversion::kInteger: {
+      // Within the bounds; the 32-bit rounding cannot fail there.
+      const auto whole = services::RoundToInt32(x);
+      if (!whole) return step.Store(n, "");
+      return step.StoreNumber(n, services::IntegerText(*whole), *whole);
+    }
+    case Conversion::kSingle:
+      return step.Store(n, services::SingleNumberText(x));
+    case Conversion::kDouble:
+      return StoreDouble(step, n, x);
+  }
+}
+
 // set A, B: A <- b held to the type's bounds and converted.
 void TypedSet(const Step& step, const TypeLimits& limits) {
-  step.Store(1, Convert(Clamp(step.Value(2), limits), limits));
+  StoreConverted(step, 1, Bounded(step.Operand(2).number(), limits), limits);
 }
 
 // sqr A [, B]: A <- the square root of a, converted but not held to bounds;
@@ -178,12 +223,12 @@ void TypedIntegerDivide(const Step& step, const TypeLimits& limits) {
 }
 
 void TypedArithmetic(const Step& step, const TypeLimits& limits, const TypedOperation& operation) {
-  const double a = services::Val(Clamp(step.Value(1), limits));
-  const double b = services::Val(Clamp(step.Value(2), limits));
+  const double a = Bounded(step.Operand(1).number(), limits);
+  const double b = Bounded(step.Operand(2).number(), limits);
   const Result result =
       std::isfinite(a) && std::isfinite(b) ? operation.compute(a, b) : std::nullopt;
-  const std::string stored = Convert(Clamp(ResultText(result), limits), limits);
-  step.Store(operation.destination == Destination::kFirst ? 1 : 2, stored);
+  StoreConverted(step, operation.destination == Destination::kFirst ? 1 : 2,
+                 Bounded(ResultNumber(result), limits), limits);
 }
 
 // One handler for every type and operation, so that a command slot resolves
@@ -230,13 +275,15 @@ constexpr auto kTypedHandlers = AllHandlers(std::make_index_sequence<kTypeLimits
 }  // namespace
 
 void IncrementValue(const Step& step) {
-  const Result result = Finite(services::Val(step.Value(1)) + 1);
-  step.Store(1, ResultText(result));
+  const Result result = Finite(step.Operand(1).number() + 1);
+  if (!result) return step.Store(1, "");
+  StoreDouble(step, 1, *result);
 }
 
 void DecrementValue(const Step& step) {
-  const Result result = Finite(services::Val(step.Value(1)) - 1);
-  step.Store(1, ResultText(result));
+  const Result result = Finite(step.Operand(1).number() - 1);
+  if (!result) return step.Store(1, "");
+  StoreDouble(step, 1, *result);
 }
 
 CommandHandler ResolveTypedCommand(std::string_view name) {

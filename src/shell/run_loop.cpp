@@ -11,9 +11,10 @@
 namespace shell {
 
 std::int16_t KeyCodeOf(std::string_view key) {
-  std::string padded = std::string(2, '\0') + std::string(key);
-  padded = padded.substr(padded.size() - 2);
-  return static_cast<std::int16_t>(services::le::U16(padded.data()));
+  // The last two bytes of the key text after two zero bytes.
+  const std::size_t n = key.size();
+  const char padded[2] = {n >= 2 ? key[n - 2] : '\0', n >= 1 ? key[n - 1] : '\0'};
+  return static_cast<std::int16_t>(services::le::U16(padded));
 }
 
 void QueueKey(core::System& sys, std::string_view key) {

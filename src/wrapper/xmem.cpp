@@ -26,6 +26,14 @@ core::XMemRecord* LiveRecord(core::System& sys, std::int16_t handle) {
   return &record;
 }
 
+void Changed(core::System& sys, std::int16_t handle) {
+  ++sys.xmem.versions[static_cast<std::size_t>(handle)];
+}
+
+void AllChanged(core::System& sys) {
+  for (auto& version : sys.xmem.versions) ++version;
+}
+
 }  // namespace
 
 std::string SwapFileName(std::uint32_t number) {
@@ -47,6 +55,7 @@ std::int16_t AllocXMem(core::System& sys, std::int32_t size) {
     const std::uint32_t address = kit.Allocate(static_cast<std::uint32_t>(size));
     if (address != 0) {
       *free_slot = core::XMemRecord{1, core::kKitMemory, size, address};
+      Changed(sys, handle);
       return handle;
     }
   }
@@ -66,6 +75,7 @@ std::int16_t AllocXMem(core::System& sys, std::int32_t size) {
     }
   }
   *free_slot = core::XMemRecord{1, core::kSwapFile, size, number};
+  Changed(sys, handle);
   return handle;
 }
 
@@ -87,6 +97,7 @@ void FreeXMem(core::System& sys, std::int16_t handle) {
     }
   }
   record = core::XMemRecord{};
+  Changed(sys, handle);
 }
 
 std::string ReadXMem(core::System& sys, std::int16_t handle, std::int32_t offset,
@@ -115,6 +126,7 @@ void WriteXMem(core::System& sys, std::int16_t handle, std::int32_t offset, std:
   if (offset < 0 || std::int64_t{offset} + static_cast<std::int64_t>(text.size()) > record->size) {
     return;
   }
+  Changed(sys, handle);
   if (record->kind == core::kSwapFile) {
     auto file = sys.files().Open(SwapFileName(record->address), services::OpenMode::kBinary);
     file.Seek(std::int64_t{offset} + 1);
@@ -134,10 +146,12 @@ std::int64_t FreeXMemBytes(const core::System& sys) {
 
 int StartXMemKit(core::System& sys) {
   const auto kb = static_cast<std::uint32_t>(std::max(0, sys.host.machine.extended_kb));
+  AllChanged(sys);
   return sys.xmem.kit.StartUp(kb * 1024u);
 }
 
 void ShutdownXMemKit(core::System& sys) {
+  AllChanged(sys);
   sys.xmem.kit.ShutDown();
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "execute/values.h"
 #include "machine_fixture.h"
 
@@ -96,6 +101,100 @@ TEST_F(ValueCommands, RndScalesTheNextRandomNumber) {
   execute::RunKSCMD(sys, 1);  // rnd
   EXPECT_EQ(Variable(0), services::NumberText(10 * expected.Next()));
   EXPECT_EQ(sys.rnd.state(), expected.state()) << "one number drawn";
+}
+
+// The typed commands work on the numbers of their operands, kept beside the
+// texts: every result must be what the rules on the texts give, and a result
+// read back by the next command must read as its text does.
+TEST_F(ValueCommands, NumbersKeptBesideTheTextsGiveWhatTheTextsGive) {
+  StartKit();  // the copies keep numbers for blocks in extended memory
+  struct Type {
+    char prefix;
+    std::string upper, lower;
+    int conversion;  // 0 integer, 1 single, 2 double
+  };
+  const Type kDouble = {'#', "1.79769313486231D+307", "-1.79769313486231D+307", 2};
+  const std::vector<Type> types = {
+      {'%', "32767", "-32768", 0},
+      {'&', "2147483647", "-2147483648", 0},
+      {'!', "3.402823E+38", "-3.402823E+38", 1},
+      kDouble,
+  };
+  // A value beyond a bound becomes the bound's text; then the text is
+  // converted to the type.
+  const auto clamp = [](const Type& type, const std::string& text) {
+    const double v = services::Val(text);
+    if (v > services::Val(type.upper)) return type.upper;
+    if (v < services::Val(type.lower)) return type.lower;
+    return text;
+  };
+  const auto convert = [](const Type& type, const std::string& text) {
+    const double v = services::Val(text);
+    if (type.conversion == 0) {
+      const auto whole = services::RoundToInt32(v);
+      return whole ? services::IntegerText(*whole) : std::string();
+    }
+    return type.conversion == 1 ? services::SingleNumberText(v) : services::NumberText(v);
+  };
+  using Result = std::optional<double>;
+  struct Operation {
+    std::string name;
+    bool into_second;
+    Result (*compute)(double, double);
+  };
+  const std::vector<Operation> operations = {
+      {"add", true, [](double a, double b) -> Result { return a + b; }},
+      {"sub", true, [](double a, double b) -> Result { return a - b; }},
+      {"mul", false, [](double a, double b) -> Result { return a * b; }},
+      {"div", false,
+       [](double a, double b) -> Result {
+         if (b == 0) return std::nullopt;
+         return a / b;
+       }},
+  };
+  // Literal operands only (a leading "-" would make a variable name).
+  const std::vector<std::string> operands = {
+      "5",       "5.0",        "3",           ".5",           "0.1",          "1E400",
+      "32768.5", "2147483647", "1D-320",      "7.038531E-26", "123456789012", "\"abc\"",
+      "1.5",     "0",          "3.402823E+38"};
+
+  for (const Type& type : types) {
+    for (const Operation& operation : operations) {
+      const std::string command = std::string(1, type.prefix) + operation.name;
+      std::vector<std::string> lines;
+      int pair = 0;
+      for (const auto& x : operands) {
+        for (const auto& y : operands) {
+          const std::string k = std::to_string(pair++);
+          lines.push_back("$set a" + k + ", " + x);
+          lines.push_back("$set b" + k + ", " + y);
+          lines.push_back(command + " a" + k + ", b" + k);
+          lines.push_back("#set c" + k + ", " + (operation.into_second ? "b" : "a") + k);
+        }
+      }
+      RunToEnd(lines, 100000);
+      pair = 0;
+      for (const auto& x : operands) {
+        for (const auto& y : operands) {
+          const int at = 3 * pair++;
+          const double a = services::Val(clamp(type, x));
+          const double b = services::Val(clamp(type, y));
+          Result r = std::isfinite(a) && std::isfinite(b) ? operation.compute(a, b) : std::nullopt;
+          if (r && !std::isfinite(*r)) r.reset();
+          const std::string expected =
+              convert(type, clamp(type, r ? services::NumberText(*r) : std::string()));
+          const int result = operation.into_second ? at + 1 : at;
+          const int kept = operation.into_second ? at : at + 1;
+          const std::string what = command + " " + x + ", " + y;
+          EXPECT_EQ(Variable(kept), operation.into_second ? x : y) << what;
+          EXPECT_EQ(Variable(result), expected) << what;
+          EXPECT_EQ(Variable(at + 2), convert(kDouble, clamp(kDouble, expected)))
+              << what << " read back";
+        }
+      }
+      while (sys.state.nThreads > 0) execute::CallEndKS(sys, 1);
+    }
+  }
 }
 
 }  // namespace
