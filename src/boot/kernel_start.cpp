@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kFatalColour = 4;
 constexpr int kNormalColour = 7;
+constexpr int kErrorColour = 12;  // light red, as the shell says its errors
 constexpr int kHiddenColour = 0;
 constexpr char kEnter = 13;
 constexpr char kBackspace = 8;
@@ -171,6 +172,13 @@ void CreateRootUser(core::System& sys) {
   // Made with its content in one step: a list cut short by a full disk
   // would ask for a new root user at every boot.
   (void)hlvfs::ReplaceVFile(sys, kUserListPath, content);
+  // A list that cannot take the record would ask again at every boot: the
+  // cause is said here rather than passed over.
+  if (const std::string refusal = hlvfs::TakeStoreRefusal(sys); !refusal.empty()) {
+    screen.SetForeground(kErrorColour);
+    screen.PrintLine(refusal + '\r');
+    screen.SetForeground(kNormalColour);
+  }
   // The boot goes on from the list's folder, as it does after a login.
   (void)hlvfs::WalkPath(sys, kUserListPath);
 }

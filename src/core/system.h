@@ -36,6 +36,9 @@ struct SharedState {
   std::string EditArrayName = std::string(8, '\0');
   // "1"/"0" result of the host-file existence test.
   char probe_flag = '\0';
+  // Why the store last refused to add a record (a list count that is full or
+  // damaged), until the shell or the editor shows it.
+  std::string StoreRefusal;
 };
 
 // The system's settings: fixed values it depends on, kept in one place so

@@ -1,5 +1,6 @@
 #include "editor/editor_menu.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -74,6 +75,13 @@ bool OfferSave(core::System& sys, EditorState& state) {
 void ShowUntilKey(core::System& sys, const Dialog& dialog) {
   DrawDialog(sys, dialog);
   (void)sys.keyboard().Wait();
+}
+
+// A box as wide as its line, in the middle of the text area.
+Dialog RefusalDialog(std::string_view line) {
+  constexpr int kScreenWidth = 80;
+  const int width = std::min(kScreenWidth, static_cast<int>(line.size()) + 4);
+  return Dialog{10, std::max(1, (80 - width) / 2 + 1), width, 1, {{{1, line}}}};
 }
 
 void ResetPosition(EditorState& state) {
@@ -161,6 +169,10 @@ SaveOutcome SaveAction(core::System& sys, EditorState& state, bool as_new) {
     outcome = SaveOutcome::kSaved;
   }
   dir = saved_dir;
+  // A file the store could not take a record for is said, not passed over.
+  if (const std::string refusal = hlvfs::TakeStoreRefusal(sys); !refusal.empty()) {
+    ShowUntilKey(sys, RefusalDialog(refusal));
+  }
   return outcome;
 }
 

@@ -1,6 +1,7 @@
 #include "hlvfs/store.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/system.h"
 #include "services/bytes.h"
@@ -292,6 +293,7 @@ bool AddRecord(core::System& sys, std::string_view list_path, std::string_view n
   // The 16-bit count cannot grow past its maximum, and a negative count
   // (damage) names no slot to write.
   if (count < 0 || count >= kMaxRecords) {
+    sys.state.StoreRefusal = StoreRefusalText(list_path, count, ListFile{true, list}.stored());
     if (undo) undo();
     return false;
   }
@@ -306,6 +308,20 @@ bool AddRecord(core::System& sys, std::string_view list_path, std::string_view n
   PutBytes(list, SlotOffset(count), EncodeEntryRecord(record));
   PutBytes(list, 0, Int16Bytes(static_cast<std::int16_t>(count + 1)));
   return ReplaceListFile(sys, list_path, list, undo);
+}
+
+std::string TakeStoreRefusal(core::System& sys) {
+  return std::exchange(sys.state.StoreRefusal, {});
+}
+
+std::string StoreRefusalText(std::string_view list_path, std::int16_t count, int stored) {
+  const std::string_view list = list_path.substr(list_path.rfind('/') + 1);
+  // The file never shrinks: a sound count never exceeds the records it holds.
+  if (count >= 0 && count <= stored) {
+    return "ERROR: " + std::string(list) + " is full (" + std::to_string(count) + " records).";
+  }
+  return "ERROR: " + std::string(list) + " count " + std::to_string(count) +
+         " is damaged: run hlvfs check --repair.";
 }
 
 void RemoveRecordAt(core::System& sys, std::string_view list_path, int index) {

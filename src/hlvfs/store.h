@@ -161,12 +161,20 @@ void StoreStopHook(core::System& sys);
 
 // Adds a record for name in the current directory and drive with the context
 // bytes. False, and nothing written, when the list cannot take another
-// record (its 16-bit count is full, or negative from damage).
+// record (its 16-bit count is full, or negative from damage); the cause is
+// then kept for TakeStoreRefusal.
 [[nodiscard]] bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
                              std::int32_t id);
 // The same, undone again (undo runs) when the list could not be written.
 [[nodiscard]] bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
                              std::int32_t id, const std::function<void()>& undo);
+// The error line naming why the store last refused a record ("ERROR: ..."),
+// cleared by taking it; empty when nothing was refused.
+[[nodiscard]] std::string TakeStoreRefusal(core::System& sys);
+// The error line for a list whose count cannot take another record.
+[[nodiscard]] std::string StoreRefusalText(std::string_view list_path, std::int16_t count,
+                                           int stored);
+
 // Removes the record at index: the last record moves into its slot, the last
 // slot is zeroed, the count drops by one. The file keeps its length.
 void RemoveRecordAt(core::System& sys, std::string_view list_path, int index);

@@ -7,6 +7,7 @@
 #include "hlvfs/store.h"
 #include "services/basic_number.h"
 #include "shell/builtins.h"
+#include "shell/console_colours.h"
 #include "shell/run_loop.h"
 #include "text/split_line.h"
 
@@ -49,6 +50,17 @@ bool StartProgram(core::System& sys, const std::string& word, RunState& run,
   return true;
 }
 
+// A creation the store refused (a list whose count is full or damaged) is
+// said in the shell's error colour, so that no command seems to succeed.
+void ShowStoreRefusal(core::System& sys) {
+  const std::string refusal = hlvfs::TakeStoreRefusal(sys);
+  if (refusal.empty()) return;
+  auto& screen = sys.screen();
+  screen.SetForeground(kColourLightRed);
+  screen.PrintLine(refusal);
+  screen.SetForeground(kColourNormal);
+}
+
 }  // namespace
 
 std::string PromptPath(core::System& sys) {
@@ -78,6 +90,7 @@ void RunShell(core::System& sys, std::string_view command, const ShellHooks& hoo
       prompt_path = PromptPath(sys);
       prompt_dir = sys.state.CurDir;
     }
+    ShowStoreRefusal(sys);
     std::string text;
     if (command.empty()) {
       sys.screen().Print(std::string(kPromptStart) + prompt_path + std::string(kPromptEnd));
@@ -89,6 +102,7 @@ void RunShell(core::System& sys, std::string_view command, const ShellHooks& hoo
     // A line that ran a program is spent: no built-in command sees it.
     if (StartProgram(sys, GetItem(line, 1), run, hooks)) line = {};
     DispatchBuiltin(sys, line, hooks);
+    ShowStoreRefusal(sys);
     if (!command.empty()) break;
     const std::string word = GetItem(line, 1);
     if (word == kExitWord || word == kRebootWord) break;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,36 @@ TEST(EditorKeepsText, TheShortLivedDialogsShowTheirTexts) {
   f.host.screen.set_change_hook({});
   ExpectAllKeysUsed(f, "dialogs");
   EXPECT_EQ(seen, (std::vector<std::string>{" Saving...", " Creating new", " Closing..."}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(EditorKeepsText, ASaveTheStoreRefusesSaysWhyAndKeepsTheText) {
+  EditorFixture f;
+  f.WriteVirtualFile("other", "other\r");
+  // The file list's count is damaged: no new file can get a record.
+  const std::filesystem::path list = f.sys.files().Resolve(hlvfs::kFileListPath);
+  std::string bytes = test_support::HostBytes(f.sys, hlvfs::kFileListPath).value_or("");
+  ASSERT_GE(bytes.size(), 2u);
+  bytes.replace(0, 2, "\xff\x7f");
+  std::ofstream(list, std::ios::binary | std::ios::trunc) << bytes;
+
+  f.frontend.Type(kText);
+  Menu(f, 'S');
+  f.frontend.TypeLine("new");
+  const std::string refusal =
+      "ERROR: FileList.hff count 32767 is damaged: run hlvfs check --repair.";
+  f.frontend.Check([&] { EXPECT_NE(f.Row(11).find(refusal), std::string::npos) << f.Row(11); });
+  f.frontend.Type(" ");
+  f.frontend.Type("!");
+  f.frontend.Check([&] { EXPECT_EQ(f.BufferLine(0), kText + "!") << "the text stays"; });
+  // Still unsaved: Quit asks again.
+  f.QuitDiscarding();
+  editor::EditFile(f.sys, "");
+  ExpectAllKeysUsed(f, "refused save");
+  EXPECT_EQ(test_support::HostBytes(f.sys, hlvfs::kFileListPath), bytes);
 }
 
 }  // namespace

@@ -54,6 +54,56 @@ TEST_F(Damage, ANegativeCountShowsNothingAndTakesNothing) {
   EXPECT_EQ(HostFileCount("HLVFS"), 2) << "the list and a's descriptor only";
 }
 
+// A count that can take no record refuses every creation of its kind, leaves
+// the store as it was and keeps the cause for the shell and the editor.
+TEST_F(Damage, ACountThatCannotGrowRefusesCreationsAndSaysWhy) {
+  struct Case {
+    const char* label;
+    std::string_view list;
+    std::uint16_t count;
+    const char* refusal;
+  } cases[] = {
+      {"files, -1", kFileListPath, 0xFFFF,
+       "ERROR: FileList.hff count -1 is damaged: run hlvfs check --repair."},
+      {"files, 32767", kFileListPath, 32767,
+       "ERROR: FileList.hff count 32767 is damaged: run hlvfs check --repair."},
+      {"folders, 32767", kDirListPath, 32767,
+       "ERROR: DirList.hfd count 32767 is damaged: run hlvfs check --repair."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& entry : std::filesystem::directory_iterator(HostPath("HLVFS"))) {
+      std::filesystem::remove(entry.path());
+    }
+    MakeDirs({"a", "b"});
+    ASSERT_TRUE(ReplaceVFile(sys, "f", "one"));
+    ASSERT_TRUE(ReplaceVFile(sys, "g", "two"));
+    SetCount(c.list, c.count);
+    const int host_files = HostFileCount("HLVFS");
+    const std::string files = HostBytes(kFileListPath);
+    const std::string dirs = HostBytes(kDirListPath);
+    (void)TakeStoreRefusal(sys);
+
+    if (c.list == kFileListPath) {
+      EXPECT_FALSE(ReplaceVFile(sys, "new", "text"));
+      EXPECT_EQ(TakeStoreRefusal(sys), c.refusal);
+      NewFile(sys, "empty");
+    } else {
+      MakeDir(sys, "c");
+    }
+    EXPECT_EQ(TakeStoreRefusal(sys), c.refusal);
+    EXPECT_EQ(TakeStoreRefusal(sys), "") << "taking it clears it";
+    EXPECT_EQ(HostBytes(kFileListPath), files);
+    EXPECT_EQ(HostBytes(kDirListPath), dirs);
+    EXPECT_EQ(HostFileCount("HLVFS"), host_files) << "no content or descriptor left behind";
+  }
+}
+
+TEST_F(Damage, AFullListIsSaidToBeFull) {
+  EXPECT_EQ(StoreRefusalText(kDirListPath, 32767, 32767),
+            "ERROR: DirList.hfd is full (32767 records).");
+}
+
 TEST_F(Damage, AListOfOneByteStillTakesARecord) {
   PutHostBytes(kDirListPath, "\x01");
   EXPECT_EQ(DirId("x"), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "core/identity.h"
 #include "shell/file_commands.h"
@@ -134,6 +135,41 @@ TEST_F(BuiltinsTest, CatIntoTargetsCopiesToEachAndShowsNothing) {
   EXPECT_EQ(ReadVFile("d"), "alphatwo");
   EXPECT_EQ(ReadVFile("e"), "alphatwo");
   EXPECT_EQ(ReadVFile(">"), std::nullopt);
+}
+
+// A list whose count cannot take a record: the command that wanted one says
+// so in red instead of seeming to succeed.
+TEST_F(BuiltinsTest, ACreationTheStoreRefusesIsReportedInRed) {
+  struct Case {
+    const char* line;
+    std::string_view list;
+    const char* count;  // little-endian
+    const char* error;
+  } cases[] = {
+      {"md newdir", hlvfs::kDirListPath, "\xff\x7f",
+       "ERROR: DirList.hfd count 32767 is damaged: run hlvfs check --repair."},
+      {"cat > copy", hlvfs::kFileListPath, "\xff\xff",
+       "ERROR: FileList.hff count -1 is damaged: run hlvfs check --repair."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    sys.screen().Cls();
+    WriteVFile("a", "alpha");
+    std::string bytes = HostBytes(c.list);
+    const std::string before = bytes;
+    bytes.replace(0, 2, std::string(c.count, 2));
+    {
+      std::ofstream out(sys.files().Resolve(c.list), std::ios::binary | std::ios::trunc);
+      out << bytes;
+    }
+    Run(c.line);
+    const auto lines = Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], c.error);
+    EXPECT_EQ(ColourOf("ERROR"), 12);
+    EXPECT_EQ(sys.screen().foreground(), 7);
+    std::ofstream(sys.files().Resolve(c.list), std::ios::binary | std::ios::trunc) << before;
+  }
 }
 
 TEST_F(BuiltinsTest, CatEndsLinesAtCrLfWithinEachBlock) {
