@@ -1,5 +1,6 @@
 #include "tools/hlvfs/tool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "hlvfs/store.h"
 #include "services/host.h"
 #include "tools/hlvfs/check.h"
+#include "tools/hlvfs/repair.h"
 #include "tools/hlvfs/tool_frontend.h"
 
 namespace hlvfs::tool {
@@ -45,7 +47,12 @@ Commands:
   cat PATH               write a virtual file to standard output
   rm MASK                remove the files matching MASK
   rmdir MASK             remove the directories matching MASK with all they hold
-  check                  report every inconsistency of the store, one per line
+  check [--repair]       report every inconsistency of the store, one per line;
+                         with --repair first mend what can be mended (counts,
+                         lost folder records, descriptors, entries whose folder
+                         is gone, which move into .../Recovered/) and remove
+                         content files that belong to nothing, printing each
+                         repair
 
 Paths are HLVFS paths: components separated by "/", ".../" for the root and
 "../" for the parent; a leading "/" names the root too, and a path without it
@@ -53,7 +60,7 @@ starts at the root as well. Names are case-sensitive. The last component of
 a MASK may be "left*", "*right", "*center*" or "*".
 
 Exit status: 0 on success, 1 on an error or when check finds an
-inconsistency, 2 on a usage error.
+inconsistency (after --repair: one that is left), 2 on a usage error.
 )";
 
 // The context HALVO leaves after its boot, given to everything the tool
@@ -69,6 +76,7 @@ constexpr std::string_view kSystemSubfolders[] = {"system", "temp"};
 constexpr std::string_view kStoreHostFolder = "HLVFS";
 constexpr std::string_view kScratchHostFolder = "TEMP";
 constexpr std::string_view kAllNames = "**";
+constexpr std::string_view kRepairOption = "--repair";
 
 // The host error numbers a run may end with, for the error line.
 struct ErrorText {
@@ -400,7 +408,10 @@ int RmDir(Store& store, const std::vector<std::string>& operands, std::ostream&)
   return kExitOk;
 }
 
-int Check(Store& store, const std::vector<std::string>&, std::ostream& out) {
+int Check(Store& store, const std::vector<std::string>& operands, std::ostream& out) {
+  if (std::find(operands.begin(), operands.end(), kRepairOption) != operands.end()) {
+    for (const auto& line : RepairStore(store.sys())) out << "repaired: " << line << '\n';
+  }
   const auto lines = CheckStore(store.sys());
   for (const auto& line : lines) out << line << '\n';
   return lines.empty() ? kExitOk : kExitFailed;
@@ -413,11 +424,16 @@ struct Command {
   std::size_t min_operands;
   std::size_t max_operands;
   Handler run;
+  // The one option word the command takes among its operands, if any; it is
+  // handed on but not counted.
+  std::string_view option = {};
 };
 
 constexpr Command kCommands[] = {
-    {"ls", 0, 1, &Ls},   {"mkdir", 1, 1, &MkDir}, {"put", 2, 2, &Put},     {"get", 1, 2, &Get},
-    {"cat", 1, 1, &Cat}, {"rm", 1, 1, &Rm},       {"rmdir", 1, 1, &RmDir}, {"check", 0, 0, &Check},
+    {"ls", 0, 1, &Ls},       {"mkdir", 1, 1, &MkDir},
+    {"put", 2, 2, &Put},     {"get", 1, 2, &Get},
+    {"cat", 1, 1, &Cat},     {"rm", 1, 1, &Rm},
+    {"rmdir", 1, 1, &RmDir}, {"check", 0, 0, &Check, kRepairOption},
 };
 
 struct Invocation {
@@ -456,8 +472,10 @@ struct Invocation {
     invocation.operands.push_back(args[i]);
   }
   const Command& command = *invocation.command;
-  if (invocation.operands.size() < command.min_operands ||
-      invocation.operands.size() > command.max_operands) {
+  const auto options = static_cast<std::size_t>(
+      std::count(invocation.operands.begin(), invocation.operands.end(), command.option));
+  const std::size_t operands = invocation.operands.size() - (command.option.empty() ? 0 : options);
+  if (operands < command.min_operands || operands > command.max_operands) {
     throw UsageError{"wrong number of arguments for " + std::string(command.name)};
   }
   return invocation;
