@@ -156,6 +156,17 @@ TEST(CodepickRun, BinaryOutputToAGivenName) {
             (Bytes{0xB4, 0x09, 0xBA, 0x09, 0x00, 0xCD, 0x21, 0xC3, 0x48, 0x69, 0x24}));
 }
 
+TEST(CodepickRun, AnAbsolutePathIsAPath) {
+  tool_test::TempFolder folder;
+  const std::string listing = folder.File("hello.lst");
+  tool_test::WriteFile(listing, SampleListing());
+  const std::string output = folder.File("out.bas");
+  const ProgramRun run = RunProgram(CODEPICK_PROGRAM, {listing, output}, folder.path());
+  EXPECT_EQ(run.status, 0) << run.screen;
+  EXPECT_NE(run.screen.find("  List File: " + listing + "\n"), std::string::npos) << run.screen;
+  EXPECT_EQ(tool_test::ReadFile(output), "Opcode$ = \"B409BA0900CD21C3486924\"\r\n");
+}
+
 TEST(CodepickRun, EmptyResultInBothKinds) {
   tool_test::TempFolder folder;
   tool_test::WriteFile(folder.File("none.lst"),

@@ -72,6 +72,10 @@ TEST(SegpeelCommandLine, OptionsNamesAndDefaults) {
       {"a b.raw c.sym", {false, "op$", 70, "a.OBJ", "a", "b.raw", "c.sym"}},
       // The symbol file takes the rest of the line.
       {"a b sym file,x", {false, "op$", 70, "a.OBJ", "a", "b.BAS", "sym file,x.TXT"}},
+      {"/home/me/boot.obj /tmp/b.bas",
+       {false, "op$", 70, "/home/me/boot.obj", "/home/me/boot", "/tmp/b.bas", "/home/me/boot.TXT"}},
+      {"/bin/boot",
+       {false, "op$", 70, "/bin/boot.OBJ", "/bin/boot", "/bin/boot.BAS", "/bin/boot.TXT"}},
       {"/bin", {true, "op$", 70, "", "", "", ""}},
       {"", {false, "op$", 70, "", "", "", ""}},
   };
@@ -93,6 +97,13 @@ TEST(CodepickCommandLine, TwoNamesOutputTakesTheRest) {
       {"/var:code$ /width:40 a.lst", {false, "code$", 40, "a.lst", "a", "a.BAS", ""}},
       {"..\\src\\boot",
        {false, "Opcode$", 70, "..\\src\\boot.LST", "..\\src\\boot", "..\\src\\boot.BAS", ""}},
+      // An argument that is no option word is a path, an absolute one too,
+      // even where it begins like an option ("/h...", "/bin/...").
+      {"/home/me/x.lst",
+       {false, "Opcode$", 70, "/home/me/x.lst", "/home/me/x", "/home/me/x.BAS", ""}},
+      {"/bin /bin/x.lst /tmp/out", {true, "Opcode$", 70, "/bin/x.lst", "/bin/x", "/tmp/out", ""}},
+      {"/var:v$ /h/x", {false, "v$", 70, "/h/x.LST", "/h/x", "/h/x.BAS", ""}},
+      {"-x.lst", {false, "Opcode$", 70, "-x.lst", "-x", "-x.BAS", ""}},
   };
   for (const Case& row : cases) {
     const tools::ParsedCommandLine parsed = tools::ParseCommandLine(row.tail, codepick::kProfile);
@@ -107,9 +118,9 @@ TEST(ToolCommandLine, HelpOnlyAmongTheOptions) {
     bool help;
   };
   const std::vector<HelpCase> cases{
-      {"/?", true},       {"-?", true},           {"/h", true},    {"-H", true},
-      {"--help", true},   {"/bin /? boot", true}, {"/HELP", true}, {"boot /?", false},
-      {"boot -h", false}, {"/bin boot", false},
+      {"/?", true},       {"-?", true},           {"/h", true},       {"-H", true},
+      {"--help", true},   {"/bin /? boot", true}, {"/HELP", true},    {"boot /?", false},
+      {"boot -h", false}, {"/bin boot", false},   {"/home/x", false}, {"/?x", false},
   };
   for (const HelpCase& row : cases) {
     EXPECT_EQ(tools::ParseCommandLine(row.tail, segpeel::kProfile).help_requested, row.help)

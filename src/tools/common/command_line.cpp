@@ -26,9 +26,12 @@ struct OptionWord {
   std::string_view word;  // without its marker
   Option option;
 };
-// From the tools' help screens: "/?", "/H", "/bin", "/var:", "/width:".
-constexpr std::array<OptionWord, 5> kOptionWords{{
+// From the tools' help screens: "/?", "/H", "/bin", "/var:", "/width:";
+// "/help" and "--help" ask for help too.
+constexpr std::array<OptionWord, 7> kOptionWords{{
     {"?", Option::kHelp},
+    {"HELP", Option::kHelp},
+    {"-HELP", Option::kHelp},
     {"H", Option::kHelp},
     {"BIN", Option::kBinary},
     {"VAR:", Option::kVariable},
@@ -45,6 +48,23 @@ bool MatchesUpper(std::string_view text, std::size_t at, std::string_view word) 
     if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i]) return false;
   }
   return true;
+}
+
+// The option word a marker at `at` starts, or nothing. A word that takes no
+// value must end where the argument does (a blank, the end, or another
+// option), so that "/home/me/x.lst" or "/bin/x.obj" is a path, not help or
+// the binary option followed by a name.
+const OptionWord* OptionAt(std::string_view text, std::size_t at) {
+  if (at >= text.size() || !IsMarker(text[at])) return nullptr;
+  for (const OptionWord& word : kOptionWords) {
+    if (!MatchesUpper(text, at + 1, word.word)) continue;
+    const std::size_t end = at + 1 + word.word.size();
+    if (word.word.ends_with(':') || end == text.size() || text[end] == ' ' ||
+        OptionAt(text, end) != nullptr) {
+      return &word;
+    }
+  }
+  return nullptr;
 }
 
 // An option's value: blanks skipped, then characters up to a blank, a marker
@@ -172,26 +192,17 @@ ParsedCommandLine ParseCommandLine(std::string_view tail, const ToolProfile& pro
       ++at;
       continue;
     }
-    if (!IsMarker(c)) {
+    const OptionWord* found = OptionAt(tail, at);
+    if (found == nullptr) {
       // Options end where the first name starts: from here "/" and "-" are
-      // ordinary characters of the names.
+      // ordinary characters of the names. A marker that starts no option
+      // word starts a name too (an absolute path).
       if (profile.scan == NameScan::kThreeNames) {
         ScanThreeNames(tail, at, line);
       } else {
         ScanTwoNames(tail, at, line);
       }
       break;
-    }
-    const OptionWord* found = nullptr;
-    for (const OptionWord& word : kOptionWords) {
-      if (MatchesUpper(tail, at + 1, word.word)) {
-        found = &word;
-        break;
-      }
-    }
-    if (found == nullptr) {
-      ++at;  // a marker that starts no option is passed over
-      continue;
     }
     at += 1 + found->word.size();
     switch (found->option) {
