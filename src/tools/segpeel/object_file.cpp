@@ -90,6 +90,27 @@ class SegmentBuilder {
     return true;
   }
 
+  // The bytes count times one after another from offset, or false (nothing
+  // stored) when the copies would reach past the last offset. The first copy
+  // is stored, then what is stored is copied onto its own end, so that the
+  // work grows with the bytes stored rather than with the copies.
+  [[nodiscard]] bool StoreRepeated(std::size_t offset, std::span<const std::uint8_t> bytes,
+                                   std::size_t count) {
+    const std::size_t total = bytes.size() * count;
+    if (total == 0) return true;
+    if (offset + total > kSegmentLimit) return false;
+    const auto start = image_.begin() + static_cast<std::ptrdiff_t>(offset);
+    std::copy(bytes.begin(), bytes.end(), start);
+    for (std::size_t done = bytes.size(); done < total;) {
+      const std::size_t step = std::min(done, total - done);
+      std::copy(start, start + static_cast<std::ptrdiff_t>(step),
+                start + static_cast<std::ptrdiff_t>(done));
+      done += step;
+    }
+    highest_ = std::max(highest_, offset + total - 1);
+    return true;
+  }
+
   tools::Bytes Finish() && {
     image_.resize(highest_ + 1);
     return std::move(image_);
@@ -135,12 +156,11 @@ ReadFault ReadIteratedData(ContentReader reader, SegmentBuilder& segment) {
   if (head.segment_index != kFirstSegment) return ReadFault::kMultipleSegments;
   const auto content = reader.Take(head.content_length);
   if (!content) return ReadFault::kShortRecord;
-  std::size_t offset = head.offset;
-  for (std::uint16_t copy = 0; copy < head.repeat_count; ++copy) {
-    if (!segment.Store(offset, *content)) return ReadFault::kSegmentTooLarge;
-    offset += content->size();
-  }
-  return ReadFault::kNone;
+  // Copies that pass the segment's end are refused before any is made: a
+  // crafted object cannot make the work grow with its repeat counts.
+  return segment.StoreRepeated(head.offset, *content, head.repeat_count)
+             ? ReadFault::kNone
+             : ReadFault::kSegmentTooLarge;
 }
 
 }  // namespace
