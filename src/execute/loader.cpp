@@ -59,6 +59,29 @@ std::optional<std::int16_t> ExtraMemory(core::System& sys, std::int32_t request)
   return handle;
 }
 
+// The longest body loaded: the most extended memory the machine can report
+// (65535 KB). Real programs are far shorter (a record comes from one source
+// line of at most 128 bytes, a constant is one item of such a line); a claim
+// beyond it is a damaged file, refused before anything is read or made.
+constexpr std::int32_t kLongestBody = 65535 * 1024;
+// The most variable slots an operand word can reach: words 0 to 8192.
+constexpr std::int32_t kAddressableSlots = kLastVariableWord + 1;
+
+// The packed stream of a body of n bytes takes at most 12 bits a byte and a
+// few control codes; the file is not read beyond that.
+std::size_t LongestStream(std::int32_t body_length) {
+  return 2 * static_cast<std::size_t>(body_length) + 4096;
+}
+
+// The fields that must agree with each other and with what a real program
+// can be: a body within kLongestBody, a code section inside it, no negative
+// extra memory.
+bool Sound(const ProgramHeader& header) {
+  if (header.body_length < 0 || header.body_length > kLongestBody) return false;
+  if (header.code_length < 0 || header.code_length > header.body_length) return false;
+  return header.xMem >= 0;
+}
+
 void WriteHostFile(core::System& sys, std::string_view path, std::string_view bytes) {
   auto file = sys.files().Open(path, services::OpenMode::kOutput);
   for (std::size_t at = 0; at < bytes.size(); at += kPieceSize)
@@ -103,12 +126,14 @@ void LoadProgram(core::System& sys, const std::string& id) {
   std::string file;
   {
     auto in = sys.files().Open(path, services::OpenMode::kBinary);
-    file = in.Read(static_cast<std::size_t>(std::max<std::int64_t>(0, in.Length())));
+    const std::size_t length = static_cast<std::size_t>(std::max<std::int64_t>(0, in.Length()));
+    file = in.Read(std::min(length, ks5x::kProgramHeaderSize));
+    // A file cut inside its header is damaged, whatever its first bytes say.
+    const std::optional<ProgramHeader> head = ks5x::DecodeProgramHeader(file);
+    if (!head || !Runnable(sys, *head) || !Sound(*head)) return;
+    file += in.Read(std::min(length - file.size(), LongestStream(head->body_length)));
   }
-  // A file cut inside its header is damaged, whatever its first bytes say.
-  const std::optional<ProgramHeader> decoded = ks5x::DecodeProgramHeader(file);
-  if (!decoded || !Runnable(sys, *decoded)) return;
-  const ProgramHeader& header = *decoded;
+  const ProgramHeader header = *ks5x::DecodeProgramHeader(file);
   const auto extra = ExtraMemory(sys, header.xMem);
   if (!extra) return;
 
@@ -126,10 +151,11 @@ void LoadProgram(core::System& sys, const std::string& id) {
   }
 
   const std::int16_t code = wrapper::AllocXMem(sys, header.body_length);
-  const std::int16_t variables =
-      wrapper::AllocXMem(sys, std::int32_t{header.var_count} * kVariableSlotSize);
-  const std::int16_t locations =
-      wrapper::AllocXMem(sys, std::int32_t{header.location_count} * kLocationEntrySize);
+  // Slots beyond what an operand word reaches would only take room.
+  const std::int32_t slots = std::clamp<std::int32_t>(header.var_count, 0, kAddressableSlots);
+  const std::int16_t variables = wrapper::AllocXMem(sys, slots * kVariableSlotSize);
+  const std::int16_t locations = wrapper::AllocXMem(
+      sys, std::max<std::int32_t>(0, header.location_count) * kLocationEntrySize);
   if (code == core::kAllBlocks || variables == core::kAllBlocks || locations == core::kAllBlocks) {
     sys.files().Kill(body_file);
     FreeBlocks(sys, {code, variables, locations, *extra});

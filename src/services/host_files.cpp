@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <utility>
 
 namespace services {
 
@@ -102,7 +103,9 @@ struct HostFile::State {
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string UpperText(std::string_view text) {
   std::string out(text);
@@ -205,7 +208,9 @@ HostFile::~HostFile() noexcept(false) {
   Close();
 }
 
-bool HostFile::is_open() const { return state_ != nullptr && state_->file != nullptr; }
+bool HostFile::is_open() const {
+  return state_ != nullptr && state_->file != nullptr;
+}
 
 std::string HostFile::Read(std::size_t count) {
   std::string out;
@@ -308,13 +313,30 @@ void HostFile::Close() {
 // ---------------------------------------------------------------------------
 // HostFiles
 
-HostFiles::HostFiles(fs::path root, ErrorSink sink) : root_(std::move(root)), sink_(std::move(sink)) {}
+HostFiles::HostFiles(fs::path root, ErrorSink sink)
+    : root_(std::move(root)), sink_(std::move(sink)) {}
 
 void HostFiles::Fail(int code) const {
   if (sink_) sink_(code);
 }
 
-fs::path HostFiles::Resolve(std::string_view path) const { return root_ / UpperText(path); }
+int HostFiles::Collect(const std::function<void()>& work) {
+  int first = 0;
+  ErrorSink kept = std::exchange(sink_, [&first](int code) {
+    if (first == 0) first = code;
+  });
+  struct Restore {
+    HostFiles& files;
+    ErrorSink& kept;
+    ~Restore() { files.sink_ = std::move(kept); }
+  } restore{*this, kept};
+  work();
+  return first;
+}
+
+fs::path HostFiles::Resolve(std::string_view path) const {
+  return root_ / UpperText(path);
+}
 
 HostFile HostFiles::Open(std::string_view path, OpenMode mode) {
   if (!ValidRelative(path)) {
@@ -326,10 +348,18 @@ HostFile HostFiles::Open(std::string_view path, OpenMode mode) {
   const bool parent_exists = !host.has_parent_path() || fs::is_directory(host.parent_path(), ec);
   const char* how = "rb";
   switch (mode) {
-    case OpenMode::kInput: how = "rb"; break;
-    case OpenMode::kOutput: how = "wb"; break;
-    case OpenMode::kAppend: how = "ab"; break;
-    case OpenMode::kBinary: how = fs::exists(host, ec) ? "r+b" : "w+b"; break;
+    case OpenMode::kInput:
+      how = "rb";
+      break;
+    case OpenMode::kOutput:
+      how = "wb";
+      break;
+    case OpenMode::kAppend:
+      how = "ab";
+      break;
+    case OpenMode::kBinary:
+      how = fs::exists(host, ec) ? "r+b" : "w+b";
+      break;
   }
   if (fs::is_directory(host, ec)) {
     Fail(err::kPathFileAccessError);
@@ -409,8 +439,10 @@ void HostFiles::Kill(std::string_view mask) {
     return;
   }
   const std::size_t slash = mask.rfind('/');
-  const std::string folder = slash == std::string_view::npos ? std::string() : std::string(mask.substr(0, slash));
-  const std::string_view name_mask = slash == std::string_view::npos ? mask : mask.substr(slash + 1);
+  const std::string folder =
+      slash == std::string_view::npos ? std::string() : std::string(mask.substr(0, slash));
+  const std::string_view name_mask =
+      slash == std::string_view::npos ? mask : mask.substr(slash + 1);
   const fs::path dir = folder.empty() ? root_ : Resolve(folder);
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) {
@@ -477,7 +509,8 @@ void HostFiles::CopyFolder(std::string_view from, std::string_view to) {
     Fail(err::kPathNotFound);
     return;
   }
-  fs::copy(source, Resolve(to), fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  fs::copy(source, Resolve(to), fs::copy_options::recursive | fs::copy_options::overwrite_existing,
+           ec);
   if (ec) Fail(ErrorFromErrno(ec.value(), true, false));
 }
 

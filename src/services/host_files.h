@@ -76,6 +76,9 @@ class HostFiles {
 
   // The system's error handler goes here once it is installed.
   void set_error_sink(ErrorSink sink) { sink_ = std::move(sink); }
+  // Runs work with its failures kept from the error sink: the first error
+  // number it met, or 0. For a caller that answers a failure itself.
+  [[nodiscard]] int Collect(const std::function<void()>& work);
 
   [[nodiscard]] HostFile Open(std::string_view path, OpenMode mode);
 

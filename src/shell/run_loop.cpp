@@ -35,6 +35,9 @@ void QueueKey(core::System& sys, std::string_view key) {
 
 void RunLoop(core::System& sys, RunState& run, const StepFunction& step) {
   auto& state = sys.state;
+  // An end key read in the last pass of the run before must not end this
+  // one at its first step.
+  state.KeyCode = 0;
   const double start = sys.clock().Timer();
   for (;;) {
     ++run.cycles;

@@ -66,13 +66,19 @@ std::int16_t AllocXMem(core::System& sys, std::int32_t size) {
     digits = hlvfs::RandomHex(sys, static_cast<int>(kSwapDigits));
   } while (hlvfs::HostFileExists(sys, "TEMP/" + digits + ".SWP"));
   const auto number = static_cast<std::uint32_t>(std::strtoul(digits.c_str(), nullptr, 16));
-  {
+  // A disk that cannot take the file (full, or a size limit) is the caller's
+  // to answer, as a table without a free record is: no block, no file left.
+  const int failure = sys.files().Collect([&] {
     auto file = sys.files().Open(SwapFileName(number), services::OpenMode::kOutput);
     const std::string zeros(core::kMaxTransfer, '\0');
     for (std::int64_t left = size; left > 0; left -= core::kMaxTransfer) {
       file.Write(std::string_view(zeros).substr(
           0, static_cast<std::size_t>(std::min<std::int64_t>(left, core::kMaxTransfer))));
     }
+  });
+  if (failure != 0) {
+    (void)sys.files().Collect([&] { sys.files().Kill(SwapFileName(number)); });
+    return core::kAllBlocks;
   }
   *free_slot = core::XMemRecord{1, core::kSwapFile, size, number};
   Changed(sys, handle);

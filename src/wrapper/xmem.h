@@ -16,7 +16,8 @@ namespace wrapper {
 [[nodiscard]] std::string SwapFileName(std::uint32_t number);
 
 // A new block of size bytes: kit memory while PMode is set and it fits, else
-// a swap file. The handle, or -1 when every record is in use.
+// a swap file. The handle, or -1 when every record is in use or the swap file
+// cannot be written (then no file is left).
 [[nodiscard]] std::int16_t AllocXMem(core::System& sys, std::int32_t size);
 // Releases a block; -1 releases every block, -2 nothing.
 void FreeXMem(core::System& sys, std::int16_t handle);

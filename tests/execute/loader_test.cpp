@@ -11,6 +11,7 @@
 #include "ks5x/packed_stream.h"
 #include "ks5x/program_format.h"
 #include "machine_fixture.h"
+#include "support/file_size_limit.h"
 
 namespace execute_test {
 namespace {
@@ -49,7 +50,84 @@ class Loader : public MachineFixture {
     bytes[at] = static_cast<char>(value & 0xFF);
     bytes[at + 1] = static_cast<char>((value >> 8) & 0xFF);
   }
+  static std::string With32(std::string bytes, std::size_t at, std::int32_t value) {
+    for (int i = 0; i < 4; ++i) {
+      bytes[at + i] = static_cast<char>(static_cast<std::uint32_t>(value) >> (8 * i) & 0xFF);
+    }
+    return bytes;
+  }
 };
+
+// Header fields no real program has: the loader refuses them before it
+// reads the body or makes anything, and keeps what it makes within what an
+// operand can reach.
+TEST_F(Loader, RefusesHeadersNoRealProgramHas) {
+  StartKit();
+  CompileProgram("prog", {"%set a, 10", "dsp a", "end"});
+  const std::string good = ProgramBytes("prog.ks5");
+  const ks5x::ProgramHeader header = *ks5x::DecodeProgramHeader(good);
+  constexpr std::size_t kCodeLength = 10, kBodyLength = 16, kExtraMemory = 32;
+  struct Case {
+    std::string what;
+    std::string bytes;
+    bool loads;
+  };
+  const std::vector<Case> cases = {
+      {"a negative code length", With32(good, kCodeLength, -1), false},
+      {"a code length beyond the body", With32(good, kCodeLength, header.body_length + 1), false},
+      {"a body of 1 GiB claimed by a small file", With32(good, kBodyLength, 1 << 30), false},
+      {"a negative extra-memory request", With32(good, kExtraMemory, -1), false},
+      {"a code section as long as the body", With32(good, kCodeLength, header.body_length), true},
+  };
+  for (const Case& c : cases) {
+    const int blocks_before = BlocksInUse();
+    EXPECT_EQ(Loads(c.bytes, "f" + std::to_string(&c - cases.data())), c.loads) << c.what;
+    if (!c.loads) {
+      EXPECT_EQ(BlocksInUse(), blocks_before) << c.what << ": no block stays allocated";
+      EXPECT_EQ(TempFiles().size(), 0u) << c.what;
+    }
+  }
+}
+
+TEST_F(Loader, MakesOnlyTheVariableSlotsAnOperandCanReach) {
+  StartKit();
+  struct Case {
+    std::int16_t var_count;
+    std::int32_t block_size;
+  };
+  const std::vector<Case> cases = {
+      {4, 4 * execute::kVariableSlotSize},
+      {8193, 8193 * execute::kVariableSlotSize},
+      {8194, 8193 * execute::kVariableSlotSize},
+      {32767, 8193 * execute::kVariableSlotSize},
+      {-5, 0},
+  };
+  for (const Case& c : cases) {
+    WriteProgram("many", std::string("\x3F\x00", 2), "", c.var_count);
+    Load("many");
+    ASSERT_EQ(sys.state.nThreads, 1) << c.var_count;
+    const auto& record = sys.processes[0];
+    EXPECT_EQ(record.numvars, c.var_count) << "the record keeps the header's count";
+    EXPECT_EQ(sys.xmem.table[static_cast<std::size_t>(record.var)].size, c.block_size)
+        << c.var_count;
+    execute::CallEndKS(sys, 1);
+  }
+}
+
+TEST_F(Loader, ADiskThatCannotTakeASwapFileRefusesTheLoad) {
+  // Without the kit every block is a swap file; 200 variables need 1.6 MB.
+  WriteProgram("many", std::string("\x3F\x00", 2), "", 200);
+  const int status = test_support::RunWithFileSizeLimit(100'000, [&] {
+    Load("many");
+    if (sys.state.nThreads != 0) return 1;
+    if (BlocksInUse() != 0) return 2;
+    if (!TempFiles().empty()) return 3;
+    return 0;
+  });
+  EXPECT_EQ(status, 0) << "125: the load ended in the crash screen";
+  Load("many");
+  EXPECT_EQ(sys.state.nThreads, 1) << "with room on the disk the program loads";
+}
 
 TEST_F(Loader, FillsTheNextRecordFromTheHeaderAndTheBody) {
   CompileProgram("prog", {"%set a, 10", "%set b, \"text\"", "loc1:", "end"});

@@ -177,5 +177,14 @@ TEST_F(Runner, ErrorsInsideACommandAreDropped) {
             std::string(execute::kStepContextStart) + Origin(sys.processes[2]) + "'");
 }
 
+TEST_F(Runner, AnEndKeyLeftFromTheLastRunDoesNotEndTheNext) {
+  CompileProgram("prog", {"%set a, 1", "%set b, 2", "end"});
+  Load("prog.ks5");
+  // The last poll of the run before read Ctrl+Del, and nothing since.
+  sys.state.KeyCode = execute::kCtrlDelKeyCode;
+  RunLoop();
+  EXPECT_EQ(step_count, 3) << "both records ran, then the end";
+}
+
 }  // namespace
 }  // namespace execute_test
