@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <optional>
+#include <string>
 #include <system_error>
 
 namespace services {
@@ -28,13 +30,17 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// The shortest scientific digits of a positive finite value: its mantissa
-// digits without the point and its decimal exponent.
+// The scientific digits of a positive finite value with the given precision
+// (none: the shortest that read back as the type): its mantissa digits
+// without the point and its decimal exponent.
 template <class Float>
-void ShortestDigits(Float value, std::string& mantissa, int& exponent) {
+void ScientificDigits(Float value, std::optional<int> precision, std::string& mantissa,
+                      int& exponent) {
   char buffer[64];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const auto result = precision ? std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                std::chars_format::scientific, *precision)
+                                : std::to_chars(buffer, buffer + sizeof buffer, value,
+                                                std::chars_format::scientific);
   const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const std::size_t e_at = text.find('e');
   mantissa.clear();
@@ -43,6 +49,29 @@ void ShortestDigits(Float value, std::string& mantissa, int& exponent) {
   }
   while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
   exponent = std::atoi(std::string(text.substr(e_at + 1)).c_str());
+}
+
+// True when the digits, read as Val reads them (to a double), give value.
+template <class Float>
+bool DigitsReadBack(Float value, const std::string& mantissa, int exponent) {
+  const std::string text =
+      mantissa.substr(0, 1) + "." + mantissa.substr(1) + "e" + std::to_string(exponent);
+  double read = 0;
+  std::from_chars(text.data(), text.data() + text.size(), read);
+  return static_cast<Float>(read) == value;
+}
+
+// The fewest digits that read back: the shortest digits of the type read
+// back when parsed straight to it, but Val parses to a double and a single
+// is rounded from that, so for a few singles more digits are needed.
+template <class Float>
+void ShortestDigits(Float value, std::string& mantissa, int& exponent) {
+  ScientificDigits(value, std::nullopt, mantissa, exponent);
+  if (DigitsReadBack(value, mantissa, exponent)) return;
+  for (int precision = static_cast<int>(mantissa.size()); precision < 17; ++precision) {
+    ScientificDigits(value, precision, mantissa, exponent);
+    if (DigitsReadBack(value, mantissa, exponent)) return;
+  }
 }
 
 template <class Float>

@@ -76,19 +76,21 @@ TEST(NumberText, WritesTheConventionalFormWithoutBlanks) {
   }
 }
 
+TEST(NumberText, ASingleWhoseShortestDigitsReadAsItsNeighbourGetsOneMore) {
+  const float single = 0x1.5c87fap-84f;
+  ASSERT_NE(static_cast<float>(services::Val("7.038531E-26")), single);
+  EXPECT_EQ(services::SingleNumberText(single), "7.0385307E-26");
+  EXPECT_EQ(static_cast<float>(services::Val(services::SingleNumberText(single))), single);
+}
+
 TEST(NumberText, EveryTextReadsBackToTheSameValue) {
-  const std::vector<double> values = {0.1 + 0.2,
-                                      1.0 / 3,
-                                      2.0 / 3,
-                                      -1e-300,
-                                      123456789.123456789,
-                                      4.9e-324,
-                                      1.7976931348623157e308,
-                                      16777217,
-                                      0.7055475,
-                                      1e-5,
-                                      99999999999999999.0,
-                                      12345678901234567890.0};
+  const std::vector<double> values = {0.1 + 0.2, 1.0 / 3, 2.0 / 3, -1e-300, 123456789.123456789,
+                                      4.9e-324, 1.7976931348623157e308, 16777217, 0.7055475, 1e-5,
+                                      99999999999999999.0, 12345678901234567890.0,
+                                      // The one positive single whose shortest
+                                      // digits ("7.038531E-26") read to a double
+                                      // that rounds to its neighbour.
+                                      0x1.5c87fap-84};
   for (const double value : values) {
     EXPECT_EQ(services::Val(services::NumberText(value)), value) << services::NumberText(value);
     const float single = static_cast<float>(value);
