@@ -231,9 +231,19 @@ void LzwPacker::Finish() {
 // Unpacking
 
 struct LzwUnpacker::State {
+  // The output stays in the buffer after it has gone to the sink, so an
+  // entry's string is copied from where it was last written rather than
+  // rebuilt byte by byte along its chain. Only the newest kHistory bytes are
+  // kept; an entry last written before them (one kept by a prune long ago) is
+  // rebuilt from its chain once, and is then recent again.
+  static constexpr std::size_t kHistory = std::size_t{1} << 19;
+  // Room past the end of a string for copies a whole block at a time.
+  static constexpr std::size_t kCopyBlock = 16;
+  static constexpr std::size_t kBufferSize = 2 * kHistory + kCodeSlots + 2 * kCopyBlock;
+
   State(Sink out, std::size_t limit) : sink(std::move(out)), output_limit(limit) {
     for (unsigned b = 0; b < 256; ++b) length[b] = 1;
-    buffer.resize(kOutputChunk + kCodeSlots + 16);
+    buffer = std::make_unique<char[]>(kBufferSize);
   }
 
   // Decodes what the bits held and the new bytes give; false once the stream
@@ -244,6 +254,20 @@ struct LzwUnpacker::State {
     next = 0;
     unsigned code;
     while (Read(code)) {
+      if (code < 256 && !first_code && dict.next_free <= kLastEntryCode) {
+        // A single byte, the most common code in data that packs badly (the
+        // checks below cannot fail for it here).
+        MakeRoom();
+        const std::size_t start = produced();
+        buffer[used++] = static_cast<char>(code);
+        AddEntry(static_cast<std::uint8_t>(code));
+        previous = code;
+        previous_first = static_cast<std::uint8_t>(code);
+        previous_start = start;
+        if (used - unsent >= kOutputChunk) Flush();
+        if (produced() >= output_limit) return End();
+        continue;
+      }
       if (code == kEndCode) return End();
       if (code == kWidenCode) {
         if (width == kLastCodeWidth) return End();
@@ -258,7 +282,9 @@ struct LzwUnpacker::State {
       }
       if (first_code) {
         if (code > 0xFF) return End();
-        Emit1(static_cast<char>(code));
+        MakeRoom();
+        previous_start = produced();
+        buffer[used++] = static_cast<char>(code);
         previous = code;
         previous_first = static_cast<std::uint8_t>(code);
         first_code = false;
@@ -272,6 +298,8 @@ struct LzwUnpacker::State {
       if (code == dict.next_free && skip_entry) return End();
 
       dict.marked[code] = 1;
+      MakeRoom();
+      const std::size_t start = produced();
       std::uint8_t first;
       if (code < dict.next_free) {
         first = WriteString(code);
@@ -279,30 +307,38 @@ struct LzwUnpacker::State {
         // The entry the packer has just made: the previous string and its
         // own first byte. The mark set above stays with the entry added below.
         first = WriteString(previous);
-        Emit1(static_cast<char>(previous_first));
+        buffer[used++] = static_cast<char>(previous_first);
       }
-      if (skip_entry) {
-        skip_entry = false;
-      } else {
-        // The previous string and the first byte of this one.
-        const unsigned entry = dict.next_free++;
-        dict.prefix[entry] = static_cast<std::uint16_t>(previous);
-        dict.byte[entry] = first;
-        length[entry] = static_cast<std::uint16_t>(length[previous] + 1);
-      }
+      AddEntry(first);
+      where[code] = start;
       previous = code;
       previous_first = first;
-      if (used >= kOutputChunk) Flush();
+      previous_start = start;
+      if (used - unsent >= kOutputChunk) Flush();
       if (produced() >= output_limit) return End();
     }
     return true;
+  }
+
+  // The entry the packer made with the previous string and the first byte of
+  // the one just written, unless a prune dropped it.
+  void AddEntry(std::uint8_t first) {
+    if (skip_entry) {
+      skip_entry = false;
+      return;
+    }
+    const unsigned entry = dict.next_free++;
+    dict.prefix[entry] = static_cast<std::uint16_t>(previous);
+    dict.byte[entry] = first;
+    length[entry] = static_cast<std::uint16_t>(length[previous] + 1);
+    where[entry] = previous_start;
   }
 
   void Finish() {
     if (!ended) End();
   }
 
-  std::size_t produced() const { return flushed + used; }
+  std::size_t produced() const { return base + used; }
 
   bool End() {
     ended = true;
@@ -334,15 +370,38 @@ struct LzwUnpacker::State {
     return true;
   }
 
-  void Emit1(char c) { buffer[used++] = c; }
+  // Keeps room for the longest string and a copy block past it: what went
+  // to the sink leaves, but for the newest kHistory bytes.
+  void MakeRoom() {
+    if (used + kCodeSlots + 2 * kCopyBlock <= kBufferSize) return;
+    Flush();
+    const std::size_t drop = used - kHistory;
+    std::memmove(buffer.get(), buffer.get() + drop, kHistory);
+    base += drop;
+    used = kHistory;
+    unsent = used;
+  }
 
-  // Writes the string of an entry (or a byte) by walking its chain from the
-  // end back to its first byte; answers that first byte.
+  // Writes the string of a code and answers its first byte; the room was
+  // made beforehand.
   std::uint8_t WriteString(unsigned code) {
     const std::size_t size = length[code];
-    if (used + size + 1 > buffer.size()) Flush();
-    if (used + size + 1 > buffer.size()) buffer.resize(used + size + 1);
-    char* end = buffer.data() + used + size;
+    char* out = buffer.get() + used;
+    if (code >= kFirstEntryCode && where[code] >= base) {
+      // Written before, whole, and still held: the copy ends at or before the
+      // output's end, so its blocks read only bytes already final (or, past
+      // the string, bytes the next writes replace).
+      const char* from = buffer.get() + (where[code] - base);
+      for (std::size_t k = 0; k < size; k += kCopyBlock) {
+        char block[kCopyBlock];
+        std::memcpy(block, from + k, kCopyBlock);
+        std::memcpy(out + k, block, kCopyBlock);
+      }
+      used += size;
+      return static_cast<std::uint8_t>(*out);
+    }
+    // Rebuilt by walking the chain from the end back to the first byte.
+    char* end = out + size;
     unsigned y = code;
     while (y >= kFirstEntryCode) {
       *--end = static_cast<char>(dict.byte[y]);
@@ -354,30 +413,39 @@ struct LzwUnpacker::State {
   }
 
   void Flush() {
-    std::size_t give = used;
     // Nothing past the limit leaves.
-    if (flushed + give > output_limit) give = output_limit > flushed ? output_limit - flushed : 0;
-    if (give > 0) sink(std::string_view(buffer.data(), give));
-    flushed += used;
-    used = 0;
+    const std::size_t from = base + unsent;
+    std::size_t give = used - unsent;
+    if (from + give > output_limit) give = output_limit > from ? output_limit - from : 0;
+    if (give > 0) sink(std::string_view(buffer.get() + unsent, give));
+    unsent = used;
   }
 
   void Prune() {
     const Renumbering order = SortKeptEntries(dict, std::min<unsigned>(dict.next_free, kCodeSlots));
     std::array<std::uint16_t, kCodeSlots> kept_length;
-    for (unsigned j = 0; j < order.kept; ++j) kept_length[j] = length[order.old_code[j]];
+    std::array<std::size_t, kCodeSlots> kept_where;
+    for (unsigned j = 0; j < order.kept; ++j) {
+      kept_length[j] = length[order.old_code[j]];
+      kept_where[j] = where[order.old_code[j]];
+    }
     std::copy_n(kept_length.begin(), order.kept, length.begin() + kFirstEntryCode);
+    std::copy_n(kept_where.begin(), order.kept, where.begin() + kFirstEntryCode);
     RenumberEntries(dict, order);
   }
 
   Sink sink;
   std::size_t output_limit;
   Dictionary dict;
-  // Every entry's string length.
+  // Every entry's string length, and where in the output it was last written.
   std::array<std::uint16_t, kCodeSlots> length{};
-  std::string buffer;
+  std::array<std::size_t, kCodeSlots> where{};
+  // The output from position base on; buffer[unsent..used) has not yet gone
+  // to the sink.
+  std::unique_ptr<char[]> buffer;
+  std::size_t base = 0;
   std::size_t used = 0;
-  std::size_t flushed = 0;
+  std::size_t unsent = 0;
   std::string_view input;
   std::size_t next = 0;
   std::uint64_t accumulator = 0;
@@ -388,6 +456,7 @@ struct LzwUnpacker::State {
   bool ended = false;
   unsigned previous = 0;  // the previous data code
   std::uint8_t previous_first = 0;
+  std::size_t previous_start = 0;  // where the previous code's string begins
 };
 
 LzwUnpacker::LzwUnpacker(Sink sink, std::size_t output_limit)
