@@ -5,6 +5,7 @@
 #include "boot/initialise.h"
 #include "core/errors.h"
 #include "core/system.h"
+#include "services/frontend.h"
 #include "services/host_errors.h"
 #include "shell/run_shell.h"
 
@@ -87,6 +88,19 @@ void RunSystem(core::System& sys) {
   ShutdownSystem(sys);
 }
 
+namespace {
+
+// The user ended the program from outside it (closed its window): the
+// clean-up of "exit", which, with no screen left to show a crash on, only
+// notes its errors.
+int ShutdownOnRequest(core::System& sys) {
+  sys.files().set_error_sink({});
+  ShutdownSystem(sys);
+  return 0;
+}
+
+}  // namespace
+
 int RunHalvo(services::Host& host) {
   for (;;) {
     core::System sys(host);
@@ -97,6 +111,8 @@ int RunHalvo(services::Host& host) {
       code = error.code;
     } catch (const core::ProgramExit& exit) {
       return exit.status;
+    } catch (const services::EndRequested&) {
+      return ShutdownOnRequest(sys);
     } catch (const std::bad_alloc&) {
       code = services::err::kOutOfMemory;
     }
@@ -107,6 +123,8 @@ int RunHalvo(services::Host& host) {
         return 1;
       } catch (const core::ProgramExit& exit) {
         return exit.status;
+      } catch (const services::EndRequested&) {
+        return ShutdownOnRequest(sys);
       }
     }
     if (sys.state.Reboot == 0) return 0;

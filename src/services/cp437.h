@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace services {
 
@@ -45,6 +47,10 @@ inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
     U'\u2261', U'\u00B1', U'\u2265', U'\u2264', U'\u2320', U'\u2321', U'\u00F7', U'\u2248',
     U'\u00B0', U'\u2219', U'\u00B7', U'\u221A', U'\u207F', U'\u00B2', U'\u25A0', U'\u00A0',
 };
+
+// The code points of UTF-8 text; a byte that starts no valid sequence is
+// U+FFFD.
+[[nodiscard]] std::vector<char32_t> Utf8CodePoints(std::string_view utf8);
 
 // Appends the UTF-8 form of a code point (invalid ones as U+FFFD).
 void AppendUtf8(char32_t code_point, std::string& out);

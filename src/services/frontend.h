@@ -9,10 +9,19 @@ class Screen;
 // A wall-clock reading in local time.
 struct WallTime {
   int year = 2000;
-  int month = 1;  // 1-12
-  int day = 1;    // 1-31
+  int month = 1;       // 1-12
+  int day = 1;         // 1-31
   double seconds = 0;  // seconds since midnight, with fractions
 };
+
+// The wall clock of the machine the program runs on.
+[[nodiscard]] WallTime LocalWallTime();
+
+// Thrown by PollKey or WaitKey when the user ends the program from outside
+// it, as by closing its window: the run shuts down as after "exit" and the
+// program ends with status 0. Only polls and waits throw it, since there the
+// system stands between two of its operations and no file is half written.
+struct EndRequested {};
 
 // The outside parts of the host surface that differ between the terminal and
 // the scripted front end: where keys come from, where the screen goes, what

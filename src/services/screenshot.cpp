@@ -17,6 +17,11 @@ constexpr int kCellWidth = 8;
 constexpr int kBytesPerPixel = 4;
 constexpr int kTextColours = 16;
 constexpr std::uint8_t kOpaque = 255;
+constexpr std::uint8_t kBlinkBit = 0x80;
+// The VGA BIOS sets the text-mode cursor to scan lines 13 and 14 of the
+// 16-line cell; it takes the foreground colour of the cell under it.
+constexpr int kCursorFirstLine = 13;
+constexpr int kCursorLastLine = 14;
 
 // A 6-bit DAC component at the full 8-bit range (0x2A becomes 0xAA); the
 // registers keep six bits.
@@ -40,7 +45,7 @@ RgbaImage Blank(int width, int height) {
   return image;
 }
 
-RgbaImage RenderText(const Screen& screen) {
+RgbaImage RenderText(const Screen& screen, TextPhase phase) {
   const Font& font = Font8x16();
   RgbaImage image = Blank(screen.columns() * kCellWidth, screen.rows() * font.height);
   for (int row = 1; row <= screen.rows(); ++row) {
@@ -49,11 +54,15 @@ RgbaImage RenderText(const Screen& screen) {
       const DacEntry& ink = kDefaultPalette[cell.attr % kTextColours];
       const DacEntry& paper = kDefaultPalette[(cell.attr >> 4) & 7];
       const auto glyph = font.Glyph(cell.ch);
+      const bool hidden = (cell.attr & kBlinkBit) && !phase.blink_visible;
+      const bool cursor = phase.cursor_shown && screen.cursor_visible() && row == screen.row() &&
+                          column == screen.column();
       const int left = (column - 1) * kCellWidth;
       const int top = (row - 1) * font.height;
       for (int y = 0; y < font.height; ++y) {
+        const bool cursor_line = cursor && y >= kCursorFirstLine && y <= kCursorLastLine;
         for (int x = 0; x < kCellWidth; ++x) {
-          const bool lit = (glyph[y] << x) & 0x80;
+          const bool lit = cursor_line || (!hidden && ((glyph[y] << x) & 0x80));
           Put(image, left + x, top + y, lit ? ink : paper);
         }
       }
@@ -84,8 +93,8 @@ RgbaImage RenderGraphics(const Vga& vga) {
 
 }  // namespace
 
-RgbaImage RenderRgba(const Screen& screen) {
-  if (screen.vga().mode() == VideoMode::kText) return RenderText(screen);
+RgbaImage RenderRgba(const Screen& screen, TextPhase phase) {
+  if (screen.vga().mode() == VideoMode::kText) return RenderText(screen, phase);
   return RenderGraphics(screen.vga());
 }
 

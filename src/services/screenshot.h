@@ -16,10 +16,18 @@ struct RgbaImage {
   std::vector<std::uint8_t> pixels;
 };
 
+// Text mode at one moment: the adapter blinks the cells whose attribute has
+// bit 7 set, and its cursor. A screen shot shows blinking cells in their
+// visible phase and no cursor; a front end showing the screen live passes
+// the phase of the moment.
+struct TextPhase {
+  bool blink_visible = true;  // blinking cells show their character
+  bool cursor_shown = false;  // the underline cursor at the screen's cursor
+};
+
 // The screen as it looks: the graphics modes at their native size through the
-// colour registers; text mode as 8 x 16 cells in the 16 VGA colours (a
-// blinking cell in its visible phase).
-[[nodiscard]] RgbaImage RenderRgba(const Screen& screen);
+// colour registers; text mode as 8 x 16 cells in the 16 VGA colours.
+[[nodiscard]] RgbaImage RenderRgba(const Screen& screen, TextPhase phase = {});
 
 // Writes the picture as an 8-bit RGB PNG; false when the file cannot be
 // written.

@@ -8,6 +8,8 @@
 #include "frontend/scripted/boot_keys.h"
 #include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
+#include "frontend/scripted/temp_folder.h"
+#include "services/frontend.h"
 
 namespace {
 
@@ -55,6 +57,39 @@ TEST(DebugLog, KillDebugRemovesTheOldLog) {
   boot::WriteDebugLog(sys, "old run");
   boot::WriteDebugLog(sys, "KillDebug");
   EXPECT_FALSE(session.HostExists("DEBUG.TXT"));
+}
+
+// A user who closes the program's window once the typed keys are used up.
+class ClosingFrontend : public scripted::ScriptedFrontend {
+ public:
+  std::string PollKey() override {
+    if (keys_left() == 0) throw services::EndRequested{};
+    return ScriptedFrontend::PollKey();
+  }
+  std::string WaitKey() override {
+    if (keys_left() == 0) throw services::EndRequested{};
+    return ScriptedFrontend::WaitKey();
+  }
+};
+
+TEST(EndRequested, ClosingTheWindowShutsDownAndEndsWithStatusZero) {
+  struct Case {
+    const char* where;
+    const char* line;
+  };
+  // At the prompt (a wait for a key) and in the editor (a poll).
+  for (const Case& row : {Case{"prompt", "md keep"}, Case{"editor", "edit"}}) {
+    scripted::TempFolder root;
+    ClosingFrontend frontend;
+    services::Host host(frontend, root.path(), {640, 7168});
+    frontend.Attach(host.screen);
+    frontend.Type(scripted::FirstBootKeys());
+    frontend.TypeLine(row.line);
+    EXPECT_EQ(boot::RunHalvo(host), 0) << row.where;
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "ARR")) << row.where;
+    EXPECT_FALSE(std::filesystem::exists(root.path() / "TEMP")) << row.where;
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "HLVFS")) << row.where;
+  }
 }
 
 }  // namespace
