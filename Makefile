@@ -4,7 +4,7 @@ BUILD   ?= build
 JOBS    ?= $(shell nproc)
 WERROR  := $(if $(CI),ON,OFF)
 
-.PHONY: all deps configure build test run bench format clean
+.PHONY: all deps configure build test run run-window bench format clean
 
 all: build
 
@@ -25,6 +25,10 @@ test: build
 run: build
 	scripts/make-root halvo-root
 	cd halvo-root && ./BIN/HALVO
+
+run-window: build
+	scripts/make-root halvo-root
+	cd halvo-root && ./BIN/HALVO --window
 
 bench: build
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; $$b || exit 1; done
