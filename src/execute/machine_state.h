@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,7 +50,9 @@ struct BlockCopy {
   std::int16_t handle = core::kNoBlock;
   std::uint32_t version = 0;
   std::int32_t origin = 0;  // constants: the code length the pool starts at
-  std::vector<std::optional<CachedValue>> values;
+  // A deque, since growing it keeps the values already there in place: a
+  // command may hold one operand's value while it reads the next.
+  std::deque<std::optional<CachedValue>> values;
 };
 
 // The copies of one program.
