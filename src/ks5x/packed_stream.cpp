@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace ks5x {
 namespace {
@@ -32,7 +33,7 @@ struct Dictionary {
 
 // The kept entries of a prune, old codes in their new order.
 struct Renumbering {
-  std::array<std::uint16_t, kCodeSlots> old_code{};
+  std::array<std::uint16_t, kCodeSlots> old_code;  // the first `kept` are set
   unsigned kept = 0;
 };
 
@@ -40,32 +41,42 @@ struct Renumbering {
 // them by prefix * 4096 + byte, with two stable counting passes (by byte,
 // then by prefix). The packer never makes two equal entries; a damaged stream
 // can make the unpacker do so, and the old code then keeps the order fixed.
+// A prune comes every few thousand codes, so it touches only the entries
+// kept and the bytes, not every slot of the tables.
 Renumbering SortKeptEntries(Dictionary& dict, unsigned end_code) {
   // An entry's prefix has a lower code, so one pass downwards carries every
-  // mark along its chain.
-  for (unsigned code = end_code; code-- > kFirstEntryCode;) {
-    dict.marked[dict.prefix[code]] |= dict.marked[code];
-  }
+  // mark along its chain; it gathers the kept codes from the top down.
   std::array<std::uint16_t, kCodeSlots> kept_codes;
-  unsigned kept = 0;
-  for (unsigned code = kFirstEntryCode; code < end_code; ++code) {
-    kept_codes[kept] = static_cast<std::uint16_t>(code);
-    kept += dict.marked[code];
+  unsigned first_kept = kCodeSlots;
+  for (unsigned code = end_code; code-- > kFirstEntryCode;) {
+    const std::uint8_t mark = dict.marked[code];
+    dict.marked[dict.prefix[code]] |= mark;
+    kept_codes[first_kept - 1] = static_cast<std::uint16_t>(code);
+    first_kept -= mark;
   }
-  std::array<unsigned, 257> byte_start{};
-  std::array<unsigned, kCodeSlots + 1> prefix_start{};
-  for (unsigned j = 0; j < kept; ++j) {
-    ++byte_start[dict.byte[kept_codes[j]] + 1u];
-    ++prefix_start[dict.prefix[kept_codes[j]] + 1u];
+  const std::uint16_t* kept = kept_codes.data() + first_kept;
+  const unsigned kept_count = kCodeSlots - first_kept;
+  // A kept entry's prefix is a byte or a kept entry, and the bytes come
+  // before every entry, so the prefixes in order are the bytes and then the
+  // kept codes as gathered.
+  std::array<unsigned, 256> byte_start{};
+  std::array<unsigned, kCodeSlots> prefix_start;
+  std::fill_n(prefix_start.begin(), 256, 0u);
+  for (unsigned j = 0; j < kept_count; ++j) prefix_start[kept[j]] = 0;
+  for (unsigned j = 0; j < kept_count; ++j) {
+    ++byte_start[dict.byte[kept[j]]];
+    ++prefix_start[dict.prefix[kept[j]]];
   }
-  for (unsigned b = 0; b < 256; ++b) byte_start[b + 1] += byte_start[b];
-  for (unsigned p = 0; p < kCodeSlots; ++p) prefix_start[p + 1] += prefix_start[p];
+  unsigned sum = 0;
+  for (unsigned b = 0; b < 256; ++b) sum += std::exchange(byte_start[b], sum);
+  sum = 0;
+  for (unsigned b = 0; b < 256; ++b) sum += std::exchange(prefix_start[b], sum);
+  for (unsigned j = 0; j < kept_count; ++j) sum += std::exchange(prefix_start[kept[j]], sum);
   std::array<std::uint16_t, kCodeSlots> by_byte;
-  for (unsigned j = 0; j < kept; ++j)
-    by_byte[byte_start[dict.byte[kept_codes[j]]]++] = kept_codes[j];
+  for (unsigned j = 0; j < kept_count; ++j) by_byte[byte_start[dict.byte[kept[j]]]++] = kept[j];
   Renumbering order;
-  order.kept = kept;
-  for (unsigned j = 0; j < kept; ++j) {
+  order.kept = kept_count;
+  for (unsigned j = 0; j < kept_count; ++j) {
     order.old_code[prefix_start[dict.prefix[by_byte[j]]]++] = by_byte[j];
   }
   return order;
@@ -75,7 +86,7 @@ Renumbering SortKeptEntries(Dictionary& dict, unsigned end_code) {
 // A kept entry's prefix entry is always kept too (a pass through an entry
 // passes through its prefix first), so every prefix has a new code.
 void RenumberEntries(Dictionary& dict, const Renumbering& order) {
-  std::array<std::uint16_t, kCodeSlots> new_code{};
+  std::array<std::uint16_t, kCodeSlots> new_code;  // set for the kept codes
   for (unsigned j = 0; j < order.kept; ++j) {
     new_code[order.old_code[j]] = static_cast<std::uint16_t>(kFirstEntryCode + j);
   }

@@ -270,6 +270,9 @@ TEST(PackedStream, RoundTripsAndMatchesThePlainPacker) {
       {"four-letter alphabet", MakeRandom(150000, 4, 4), 5},
       {"two alternating bytes", two_bytes, 0},
       {"zeros", std::string(2000000, '\0'), 0},
+      // Past the output the unpacker holds to copy from: entries kept by
+      // prunes, last written long before, are rebuilt from their chains.
+      {"text longer than the unpacker's history", MakeText(3000000, 5), 100},
   };
   for (const Case& c : cases) {
     const std::string packed = ks5x::LzwPack(c.input);
