@@ -72,6 +72,13 @@ bool WalkItems(std::string_view text, std::string_view separator, bool keep_quot
 std::vector<std::string> SplitItems(std::string_view text, std::string_view separator,
                                     bool keep_quotes) {
   std::vector<std::string> items;
+  // At most one item per separator's first character and one more: the
+  // vector is made once instead of growing item by item.
+  if (!separator.empty()) {
+    const auto firsts =
+        static_cast<std::size_t>(std::count(text.begin(), text.end(), separator.front()));
+    items.reserve(std::min<std::size_t>(firsts, kMaxClosedItems) + 1);
+  }
   std::string item;
   WalkItems(text, separator, keep_quotes, item, [&items](std::string& closed) {
     items.push_back(std::move(closed));
