@@ -1,6 +1,7 @@
 // Passes 1 to 4: from the source text to the cleaned lines of CProg.
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -196,7 +197,13 @@ SourceLines SeparateBlockEnds(SourceLines lines) {
 }
 
 std::string NumberFormat(std::int64_t value) {
-  return (value < 0 ? "-" : " ") + std::to_string(value < 0 ? -value : value);
+  // Formed in place: the compiler formats a number for nearly every line.
+  const auto as_unsigned = static_cast<std::uint64_t>(value);
+  const std::uint64_t magnitude = value < 0 ? 0 - as_unsigned : as_unsigned;
+  char text[24];
+  text[0] = value < 0 ? '-' : ' ';
+  char* end = std::to_chars(text + 1, text + sizeof text, magnitude).ptr;
+  return std::string(text, static_cast<std::size_t>(end - text));
 }
 
 std::int16_t RequirementValue16(std::string_view text) {
