@@ -25,9 +25,10 @@ constexpr std::size_t kExtraColumn = 15;
 
 // A column: padded with blanks to its width; a longer value runs on rather
 // than losing digits.
-std::string Column(std::string text, std::size_t width) {
-  if (text.size() < width) text.resize(width, ' ');
-  return text;
+// Appends the text padded with spaces to the column's width.
+void AppendColumn(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
 }
 
 std::string Int32Bytes(std::int32_t value) {
@@ -123,10 +124,10 @@ std::string DebugListing(core::System& sys, std::string_view code) {
       extra = NumberFormat(ks5x::TargetAt(*record, ks5x::kJumpTargetWord));
     }
     const std::size_t length = ks5x::EncodedSize(*record);
-    listing += Column(NumberFormat(static_cast<std::int64_t>(at)), kPosColumn);
-    listing += Column(name, kNameColumn);
-    listing += Column("(" + NumberFormat(record->command) + ")", kNumberColumn);
-    listing += Column(extra, kExtraColumn);
+    AppendColumn(listing, NumberFormat(static_cast<std::int64_t>(at)), kPosColumn);
+    AppendColumn(listing, name, kNameColumn);
+    AppendColumn(listing, "(" + NumberFormat(record->command) + ")", kNumberColumn);
+    AppendColumn(listing, extra, kExtraColumn);
     listing += NumberFormat(static_cast<std::int64_t>(length));
     listing += "\r\n";
     at += length;
