@@ -255,6 +255,7 @@ struct LzwUnpacker::State {
   State(Sink out, std::size_t limit) : sink(std::move(out)), output_limit(limit) {
     for (unsigned b = 0; b < 256; ++b) length[b] = 1;
     buffer = std::make_unique<char[]>(kBufferSize);
+    SetNextCheck();
   }
 
   // Decodes what the bits held and the new bytes give; false once the stream
@@ -268,15 +269,13 @@ struct LzwUnpacker::State {
       if (code < 256 && !first_code && dict.next_free <= kLastEntryCode) {
         // A single byte, the most common code in data that packs badly (the
         // checks below cannot fail for it here).
-        MakeRoom();
         const std::size_t start = produced();
         buffer[used++] = static_cast<char>(code);
         AddEntry(static_cast<std::uint8_t>(code));
         previous = code;
         previous_first = static_cast<std::uint8_t>(code);
         previous_start = start;
-        if (used - unsent >= kOutputChunk) Flush();
-        if (produced() >= output_limit) return End();
+        if (used >= next_check && !Service()) return End();
         continue;
       }
       if (code == kEndCode) return End();
@@ -293,13 +292,12 @@ struct LzwUnpacker::State {
       }
       if (first_code) {
         if (code > 0xFF) return End();
-        MakeRoom();
         previous_start = produced();
         buffer[used++] = static_cast<char>(code);
         previous = code;
         previous_first = static_cast<std::uint8_t>(code);
         first_code = false;
-        if (produced() >= output_limit) return End();
+        if (used >= next_check && !Service()) return End();
         continue;
       }
       // The packer prunes before its dictionary passes the last code, and
@@ -309,7 +307,6 @@ struct LzwUnpacker::State {
       if (code == dict.next_free && skip_entry) return End();
 
       dict.marked[code] = 1;
-      MakeRoom();
       const std::size_t start = produced();
       std::uint8_t first;
       if (code < dict.next_free) {
@@ -325,8 +322,7 @@ struct LzwUnpacker::State {
       previous = code;
       previous_first = first;
       previous_start = start;
-      if (used - unsent >= kOutputChunk) Flush();
-      if (produced() >= output_limit) return End();
+      if (used >= next_check && !Service()) return End();
     }
     return true;
   }
@@ -381,6 +377,22 @@ struct LzwUnpacker::State {
     return true;
   }
 
+  // What comes due once the output reaches next_check, checked once a code:
+  // a piece to the sink, the end at the limit, room for the next string.
+  // False at the limit.
+  bool Service() {
+    if (used - unsent >= kOutputChunk) Flush();
+    if (produced() >= output_limit) return false;
+    MakeRoom();
+    SetNextCheck();
+    return true;
+  }
+
+  void SetNextCheck() {
+    next_check = std::min({unsent + kOutputChunk, kBufferSize - kCodeSlots - 2 * kCopyBlock + 1,
+                           output_limit - base});
+  }
+
   // Keeps room for the longest string and a copy block past it: what went
   // to the sink leaves, but for the newest kHistory bytes.
   void MakeRoom() {
@@ -393,8 +405,8 @@ struct LzwUnpacker::State {
     unsent = used;
   }
 
-  // Writes the string of a code and answers its first byte; the room was
-  // made beforehand.
+  // Writes the string of a code and answers its first byte; Service made
+  // the room after the code before.
   std::uint8_t WriteString(unsigned code) {
     const std::size_t size = length[code];
     char* out = buffer.get() + used;
@@ -457,6 +469,7 @@ struct LzwUnpacker::State {
   std::size_t base = 0;
   std::size_t used = 0;
   std::size_t unsent = 0;
+  std::size_t next_check = 0;  // the first value of used at which Service is due
   std::string_view input;
   std::size_t next = 0;
   std::uint64_t accumulator = 0;
