@@ -95,6 +95,17 @@ ParseResult NeedMoreResult() {
   return {ParseResult::Status::kNeedMore, {}, 0};
 }
 
+// A CSI sequence cut into its parts: ESC [, parameter bytes, intermediate
+// bytes, one final byte.
+struct CsiSequence {
+  std::string_view parameters;
+  std::string_view intermediates;
+  char final_byte = 0;
+  std::size_t length = 0;  // bytes, ESC [ included
+  // The parameters as numbers when they are plain numbers separated by ';'.
+  std::optional<std::vector<int>> numbers;
+};
+
 // The parameters of a CSI sequence as numbers; nullopt when they are not
 // plain numbers separated by ';'.
 std::optional<std::vector<int>> CsiNumbers(std::string_view params) {
@@ -113,6 +124,73 @@ std::optional<std::vector<int>> CsiNumbers(std::string_view params) {
   }
   if (!any && params.empty()) numbers.clear();
   return numbers;
+}
+
+enum class Cut { kWhole, kNeedMore, kBroken };
+
+// Reads the CSI sequence at the start of bytes (which begin with ESC [).
+Cut ReadCsi(std::string_view bytes, CsiSequence& csi) {
+  std::size_t i = 2;
+  while (i < bytes.size() && IsCsiParameter(static_cast<unsigned char>(bytes[i]))) ++i;
+  const std::size_t parameters_end = i;
+  while (i < bytes.size() && IsCsiIntermediate(static_cast<unsigned char>(bytes[i]))) ++i;
+  if (i >= bytes.size()) return Cut::kNeedMore;
+  if (!IsFinal(static_cast<unsigned char>(bytes[i]))) return Cut::kBroken;
+  csi.parameters = bytes.substr(2, parameters_end - 2);
+  csi.intermediates = bytes.substr(parameters_end, i - parameters_end);
+  csi.final_byte = bytes[i];
+  csi.length = i + 1;
+  csi.numbers = CsiNumbers(csi.parameters);
+  return Cut::kWhole;
+}
+
+// xterm sends a modifier as one parameter: 1 + shift 1 + alt 2 + ctrl 4
+// (+ meta 8); the key texts know shift, alt and ctrl.
+std::optional<std::uint8_t> ModifierBits(int parameter) {
+  if (parameter < 1 || parameter > 16) return std::nullopt;
+  return static_cast<std::uint8_t>(parameter - 1);
+}
+
+// rxvt marks a modified editing key by its final byte instead: CSI n ^ with
+// Ctrl, CSI n $ with Shift, CSI n @ with both.
+struct RxvtFinal {
+  char final_byte;
+  std::uint8_t mods;
+};
+constexpr RxvtFinal kRxvtFinals[] = {
+    {'^', mods::kCtrl},
+    {'$', mods::kShift},
+    {'@', mods::kCtrl | mods::kShift},
+};
+
+// The plain form of a modified CSI key sequence, the one the table holds:
+// CSI 1;m X -> CSI X, CSI n;m ~ -> CSI n ~ (xterm), CSI n ^ -> CSI n ~ (rxvt),
+// with the modifiers it carried.
+std::string PlainCsi(const CsiSequence& csi, std::uint8_t& modifiers) {
+  std::vector<int> plain = *csi.numbers;
+  char plain_final = csi.final_byte;
+  modifiers = 0;
+  if (plain.size() == 2) {
+    if (const auto bits = ModifierBits(plain[1])) {
+      modifiers = *bits;
+      plain.pop_back();
+    }
+  }
+  for (const RxvtFinal& rxvt : kRxvtFinals) {
+    if (rxvt.final_byte != plain_final) continue;
+    modifiers |= rxvt.mods;
+    plain_final = '~';
+    break;
+  }
+  std::string text = "\x1b[";
+  if (!(plain.size() == 1 && plain[0] == 1 && plain_final != '~')) {
+    for (std::size_t n = 0; n < plain.size(); ++n) {
+      if (n) text += ';';
+      text += std::to_string(plain[n]);
+    }
+  }
+  text += plain_final;
+  return text;
 }
 
 }  // namespace
@@ -151,70 +229,66 @@ KeyParser::Special KeyParser::ParseEscape(std::string_view bytes, bool more) con
   if (best) return {S::kFound, best->key, best->mods, best->bytes.size()};
   if (longer_possible && more) return {S::kNeedMore};
   if (bytes.size() < 2) return {more ? S::kNeedMore : S::kNone};
+  switch (bytes[1]) {
+    case '[':
+      return ParseCsi(bytes, more);
+    case 'O':
+      return ParseSs3(bytes, more);
+    case kEsc:
+      return ParseEscPrefixed(bytes, more);
+    default:
+      return {S::kNone};
+  }
+}
 
-  if (bytes[1] == '[') {
-    std::size_t i = 2;
-    while (i < bytes.size() && IsCsiParameter(static_cast<unsigned char>(bytes[i]))) ++i;
-    while (i < bytes.size() && IsCsiIntermediate(static_cast<unsigned char>(bytes[i]))) ++i;
-    if (i >= bytes.size()) return {more ? S::kNeedMore : S::kNone};
-    const auto final_byte = static_cast<unsigned char>(bytes[i]);
-    if (!IsFinal(final_byte)) return {S::kNone};
-    const std::size_t length = i + 1;
-    // Reduce a modified sequence to its plain form: CSI 1;m X -> CSI X,
-    // CSI n;m ~ -> CSI n ~ (xterm), CSI n ^ / $ / @ -> CSI n ~ (rxvt).
-    const auto numbers = CsiNumbers(bytes.substr(2, i - 2));
-    if (numbers) {
-      std::uint8_t modifiers = 0;
-      std::vector<int> plain = *numbers;
-      char plain_final = static_cast<char>(final_byte);
-      if (plain.size() == 2 && plain[1] >= 1 && plain[1] <= 16) {
-        modifiers = static_cast<std::uint8_t>(plain[1] - 1);
-        plain.pop_back();
-      }
-      if (final_byte == '^' || final_byte == '$' || final_byte == '@') {
-        modifiers |= final_byte == '^'   ? mods::kCtrl
-                     : final_byte == '$' ? mods::kShift
-                                         : (mods::kCtrl | mods::kShift);
-        plain_final = '~';
-      }
-      std::string text = "\x1b[";
-      if (!(plain.size() == 1 && plain[0] == 1 && plain_final != '~')) {
-        for (std::size_t n = 0; n < plain.size(); ++n) {
-          if (n) text += ';';
-          text += std::to_string(plain[n]);
-        }
-      }
-      text += plain_final;
-      if (const SequenceRow* row = Lookup(text)) {
-        return {S::kFound, row->key, static_cast<std::uint8_t>(row->mods | modifiers), length};
-      }
-    }
-    return {S::kUnknown, Key::kUp, 0, length};
+KeyParser::Special KeyParser::ParseCsi(std::string_view bytes, bool more) const {
+  using S = Special::Status;
+  CsiSequence csi;
+  switch (ReadCsi(bytes, csi)) {
+    case Cut::kNeedMore:
+      return {more ? S::kNeedMore : S::kNone};
+    case Cut::kBroken:
+      return {S::kNone};
+    case Cut::kWhole:
+      break;
   }
-  if (bytes[1] == 'O') {
-    if (bytes.size() < 3) return {more ? S::kNeedMore : S::kNone};
-    // SS3 with a modifier digit (older xterm: "\x1bO5P").
-    if (bytes[2] >= '2' && bytes[2] <= '9') {
-      if (bytes.size() < 4) return {more ? S::kNeedMore : S::kNone};
-      const std::string text = std::string("\x1bO") + bytes[3];
-      if (const SequenceRow* row = Lookup(text)) {
-        return {S::kFound, row->key, static_cast<std::uint8_t>(row->mods | (bytes[2] - '1')), 4};
-      }
-      return {S::kUnknown, Key::kUp, 0, 4};
+  if (csi.numbers) {
+    std::uint8_t modifiers = 0;
+    if (const SequenceRow* row = Lookup(PlainCsi(csi, modifiers))) {
+      return {S::kFound, row->key, static_cast<std::uint8_t>(row->mods | modifiers), csi.length};
     }
-    if (IsFinal(static_cast<unsigned char>(bytes[2]))) return {S::kUnknown, Key::kUp, 0, 3};
-    return {S::kNone};
   }
-  if (bytes[1] == kEsc) {
-    // Esc before a whole sequence: terminals that send Alt as a prefix.
-    const Special inner = ParseEscape(bytes.substr(1), more);
-    if (inner.status == S::kFound) {
-      return {S::kFound, inner.key, static_cast<std::uint8_t>(inner.mods | mods::kAlt),
-              inner.consumed + 1};
+  return {S::kUnknown, Key::kUp, 0, csi.length};
+}
+
+KeyParser::Special KeyParser::ParseSs3(std::string_view bytes, bool more) const {
+  using S = Special::Status;
+  if (bytes.size() < 3) return {more ? S::kNeedMore : S::kNone};
+  // SS3 with a modifier digit (older xterm: "\x1bO5P").
+  if (bytes[2] >= '2' && bytes[2] <= '9') {
+    if (bytes.size() < 4) return {more ? S::kNeedMore : S::kNone};
+    const std::string text = std::string("\x1bO") + bytes[3];
+    const SequenceRow* row = Lookup(text);
+    const auto modifiers = ModifierBits(bytes[2] - '0');
+    if (row && modifiers) {
+      return {S::kFound, row->key, static_cast<std::uint8_t>(row->mods | *modifiers), 4};
     }
-    if (inner.status == S::kNeedMore) return inner;
-    return {S::kNone};
+    return {S::kUnknown, Key::kUp, 0, 4};
   }
+  if (IsFinal(static_cast<unsigned char>(bytes[2]))) return {S::kUnknown, Key::kUp, 0, 3};
+  return {S::kNone};
+}
+
+KeyParser::Special KeyParser::ParseEscPrefixed(std::string_view bytes, bool more) const {
+  using S = Special::Status;
+  // Esc before a whole sequence: terminals that send Alt as a prefix.
+  Special inner = ParseEscape(bytes.substr(1), more);
+  if (inner.status == S::kFound) {
+    inner.mods |= mods::kAlt;
+    ++inner.consumed;
+    return inner;
+  }
+  if (inner.status == S::kNeedMore) return inner;
   return {S::kNone};
 }
 

@@ -47,6 +47,8 @@ class KeyParser {
   [[nodiscard]] ParseResult Parse(std::string_view bytes, bool more_may_follow) const;
 
  private:
+  // What an escape sequence stood for, before the modifiers are applied to
+  // make the key text.
   struct Special {
     enum class Status { kFound, kUnknown, kNeedMore, kNone } status = Status::kNone;
     Key key = Key::kUp;
@@ -54,6 +56,10 @@ class KeyParser {
     std::size_t consumed = 0;
   };
   [[nodiscard]] Special ParseEscape(std::string_view bytes, bool more_may_follow) const;
+  // The three families of sequences that begin with Esc.
+  [[nodiscard]] Special ParseCsi(std::string_view bytes, bool more_may_follow) const;
+  [[nodiscard]] Special ParseSs3(std::string_view bytes, bool more_may_follow) const;
+  [[nodiscard]] Special ParseEscPrefixed(std::string_view bytes, bool more_may_follow) const;
   [[nodiscard]] const SequenceRow* Lookup(std::string_view bytes) const;
   [[nodiscard]] ParseResult ParseUtf8(std::string_view bytes, bool more_may_follow) const;
 
