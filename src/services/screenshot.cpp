@@ -93,6 +93,11 @@ RgbaImage RenderGraphics(const Vga& vga) {
 
 }  // namespace
 
+std::uint32_t DacRgb(const DacEntry& entry) {
+  return static_cast<std::uint32_t>(Expand(entry.r)) << 16 |
+         static_cast<std::uint32_t>(Expand(entry.g)) << 8 | Expand(entry.b);
+}
+
 RgbaImage RenderRgba(const Screen& screen, TextPhase phase) {
   if (screen.vga().mode() == VideoMode::kText) return RenderText(screen, phase);
   return RenderGraphics(screen.vga());

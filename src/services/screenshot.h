@@ -4,9 +4,14 @@
 #include <filesystem>
 #include <vector>
 
+#include "services/vga_palette.h"
+
 namespace services {
 
 class Screen;
+
+// A colour register as 8-bit RGB (0xRRGGBB), as the screen shots show it.
+[[nodiscard]] std::uint32_t DacRgb(const DacEntry& entry);
 
 // A picture of the screen: 4 bytes a pixel (red, green, blue, alpha 255, not
 // premultiplied), rows from the top, no padding.

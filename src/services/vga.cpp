@@ -26,6 +26,7 @@ void Vga::SetMode(VideoMode mode) {
   dac_ = kDefaultPalette;
   dac_index_ = 0;
   dac_component_ = 0;
+  ResetTextLayer(0);
 }
 
 int Vga::width() const {
@@ -70,7 +71,11 @@ void Vga::Clear(std::uint8_t colour) {
   if (mode_ == VideoMode::kVga13) {
     std::fill_n(segment_.begin(), kMode13Width * kMode13Height, colour);
   }
-  if (mode_ == VideoMode::kVga12) std::fill(planar_.begin(), planar_.end(), colour & 15);
+  if (mode_ == VideoMode::kVga12) {
+    colour &= 15;
+    std::fill(planar_.begin(), planar_.end(), colour);
+  }
+  ResetTextLayer(colour);
 }
 
 // ---------------------------------------------------------------------------
@@ -100,6 +105,12 @@ void Vga::DrawGlyph(int row, int column, std::uint8_t ch, std::uint8_t foregroun
       SetPixel(left + x, top + y, ink ? foreground : background);
     }
   }
+  if (row >= 1 && column >= 1 && row <= text_rows() && column <= text_columns()) {
+    // Mode 12h keeps four bits of each colour, as its pixels do.
+    const std::uint8_t mask = mode_ == VideoMode::kVga12 ? 15 : 255;
+    TextAt(row - 1, column - 1) = TextCell{ch, static_cast<std::uint8_t>(foreground & mask),
+                                           static_cast<std::uint8_t>(background & mask)};
+  }
 }
 
 void Vga::ScrollText(int rows, std::uint8_t background) {
@@ -114,6 +125,52 @@ void Vga::ScrollText(int rows, std::uint8_t background) {
     std::copy(pixels + step * line, pixels + area * line, pixels);
   }
   FilledBox(0, std::max(area - step, 0), width() - 1, area - 1, background);
+  const int text_area = std::min(rows, text_rows());
+  if (text_area >= 1) {
+    const auto row_cells = static_cast<std::ptrdiff_t>(text_columns());
+    std::move(text_.begin() + row_cells, text_.begin() + text_area * row_cells, text_.begin());
+    const std::uint8_t colour = mode_ == VideoMode::kVga12 ? background & 15 : background;
+    std::fill(text_.begin() + (text_area - 1) * row_cells, text_.begin() + text_area * row_cells,
+              TextCell{' ', colour, colour});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The text layer
+
+int Vga::text_columns() const {
+  return font() ? width() / kGlyphWidth : 0;
+}
+
+int Vga::text_rows() const {
+  const Font* face = font();
+  return face && face->height > 0 ? height() / face->height : 0;
+}
+
+void Vga::ResetTextLayer(std::uint8_t colour) {
+  text_.assign(static_cast<std::size_t>(text_columns()) * text_rows(),
+               TextCell{' ', colour, colour});
+}
+
+// Whether a cell is intact is read from its pixels rather than tracked at
+// every write: drawing stays as fast as it was, and no way of changing
+// video memory (a bitmap written into the segment, a fill) can be missed.
+std::optional<TextCell> Vga::IntactText(int row, int column) const {
+  if (row < 0 || column < 0 || row >= text_rows() || column >= text_columns()) return std::nullopt;
+  const TextCell& cell = text_[static_cast<std::size_t>(row) * text_columns() + column];
+  const Font* face = font();
+  const auto glyph = face->Glyph(cell.ch);
+  const int left = column * kGlyphWidth;
+  const int top = row * face->height;
+  for (int y = 0; y < face->height; ++y) {
+    for (int x = 0; x < kGlyphWidth; ++x) {
+      const bool ink = (glyph[y] << x) & 0x80;
+      if (Pixel(left + x, top + y) != (ink ? cell.foreground : cell.background)) {
+        return std::nullopt;
+      }
+    }
+  }
+  return cell;
 }
 
 // ---------------------------------------------------------------------------

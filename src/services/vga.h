@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "services/font.h"
@@ -11,6 +12,15 @@ namespace services {
 
 // The VGA adapter behind the graphics modes.
 enum class VideoMode { kText = 0, kVga12 = 12, kVga13 = 13 };
+
+// What the console last printed into a text cell of a graphics mode: the
+// glyph and the two colour indices it was drawn in.
+struct TextCell {
+  std::uint8_t ch = ' ';
+  std::uint8_t foreground = 0;
+  std::uint8_t background = 0;
+  bool operator==(const TextCell&) const = default;
+};
 
 // Video memory, the colour registers and the drawing operations of the
 // graphics modes. Every operation takes palette indices and clips at the
@@ -50,6 +60,17 @@ class Vga {
   // the freed row with the background colour.
   void ScrollText(int rows, std::uint8_t background);
 
+  // --- the text layer ---------------------------------------------------------
+  // Beside the pixels the adapter keeps the glyph last printed into each text
+  // cell of the mode's font grid (40 x 25 in 13h, 80 x 30 in 12h), so a front
+  // end that cannot show pixels can show the characters instead.
+  int text_columns() const;
+  int text_rows() const;
+  // The text of a cell (0-based) while its pixels still show exactly that
+  // glyph in those colours; nullopt once anything else (a line, a fill, a
+  // bitmap, any pixel write) has changed it, and outside the grid.
+  [[nodiscard]] std::optional<TextCell> IntactText(int row, int column) const;
+
   // --- drawing ----------------------------------------------------------------
   void Line(int x1, int y1, int x2, int y2, std::uint8_t colour);
   void Box(int x1, int y1, int x2, int y2, std::uint8_t colour);
@@ -76,7 +97,13 @@ class Vga {
   VideoMode mode_ = VideoMode::kText;
   std::vector<std::uint8_t> segment_ = std::vector<std::uint8_t>(kSegmentSize, 0);
   std::vector<std::uint8_t> planar_;  // mode 12h, one byte a pixel
+  void ResetTextLayer(std::uint8_t colour);
+  TextCell& TextAt(int row, int column) {
+    return text_[static_cast<std::size_t>(row) * text_columns() + column];
+  }
+
   std::array<DacEntry, 256> dac_ = kDefaultPalette;
+  std::vector<TextCell> text_;  // text_rows() x text_columns(), row by row
   std::uint8_t dac_index_ = 0;
   int dac_component_ = 0;
 };

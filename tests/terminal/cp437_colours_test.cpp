@@ -97,6 +97,28 @@ struct SgrCase {
   std::string parameters;
 };
 
+// Colours of the graphics modes' palette, as the text layer shows them.
+TEST(Colours, RgbOnEachDepth) {
+  struct Case {
+    std::uint32_t rgb;
+    ColourDepth depth;
+    TermColour expected;
+  };
+  using K = TermColour::Kind;
+  const Case rows[] = {
+      {0x102030, ColourDepth::kTrueColour, {K::kRgb, 0x102030}},
+      {0xFFFF55, ColourDepth::kIndexed256, {K::kIndexed, 227}},  // VGA yellow, as VgaColour
+      {0xFF0000, ColourDepth::kIndexed256, {K::kIndexed, 196}},  // the cube's red
+      {0x808080, ColourDepth::kIndexed256, {K::kIndexed, 244}},  // a grey of the ramp
+      {0xFE0000, ColourDepth::kAnsi16, {K::kAnsi, 1}},           // nearest: VGA red
+      {0x0000AA, ColourDepth::kAnsi8, {K::kAnsi, 4}},            // VGA blue, ANSI order
+  };
+  for (const Case& row : rows) {
+    EXPECT_EQ(terminal::RgbColour(row.rgb, row.depth), row.expected)
+        << std::hex << row.rgb << " depth " << static_cast<int>(row.depth);
+  }
+}
+
 TEST(Colours, AttributesAsSgrParameters) {
   const SgrCase rows[] = {
       {0x07, ColourDepth::kAnsi16, ";37;40"},

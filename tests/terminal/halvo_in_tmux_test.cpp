@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -144,6 +145,56 @@ TEST_F(HalvoInTmux, TerminationSignalRestoresTheTerminal) {
     tmux_->TypeLine("clear");
     EXPECT_TRUE(tmux_->WaitForGone("typed-42", seconds(5))) << tmux_->Capture();
   }
+}
+
+// The text of a capture read one character per text cell of mode 13h,
+// which spans two terminal columns.
+std::string EveryOtherColumn(const std::string& screen) {
+  std::string text;
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < screen.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(screen[i]);
+    if (screen[i] == '\n') {
+      text += '\n';
+      column = 0;
+      continue;
+    }
+    if ((byte & 0xC0) == 0x80) continue;  // the rest of a UTF-8 character
+    if (column++ % 2 == 0) text += screen[i];
+  }
+  return text;
+}
+
+// A program that switches to mode 13h leaves the screen in it when it ends;
+// the prompt and what the commands print after it stay text that a person,
+// and capture-pane, can read.
+TEST_F(HalvoInTmux, PromptAfterAMode13ProgramIsText) {
+  tmux_->Resize(80, 25);
+  fs::create_directories(root_ / "HLVFS");
+  const fs::path source = root_ / "mode13.src";
+  {
+    std::ofstream out(source, std::ios::binary);
+    out << "res \"QB13\"\r\n";
+  }
+  const fs::path hlvfs = fs::path(HALVO_BIN_DIR) / "hlvfs";
+  ASSERT_EQ(
+      RunProgram({hlvfs.string(), "-C", root_.string(), "put", source.string(), "/mode13"}).status,
+      0);
+  StartHalvo("tmux-256color");
+  ReachPrompt();
+  tmux_->TypeLine("compile mode13");
+  tmux_->TypeLine("mode13");
+  ASSERT_TRUE(tmux_->WaitFor("e x e c u t e d   w i t h", seconds(20))) << tmux_->Capture();
+  tmux_->TypeLine("ver");
+  ASSERT_TRUE(tmux_->WaitFor("B u i l d :", seconds(10))) << tmux_->Capture();
+  const std::string screen = tmux_->Capture();
+  const std::string text = EveryOtherColumn(screen);
+  EXPECT_NE(text.find("DEBUG: 'mode13' executed with"), std::string::npos) << screen;
+  EXPECT_NE(text.find("]# ver\n"), std::string::npos) << screen;
+  EXPECT_NE(text.find("Tollbrook Ostrel"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("\xe2\x96"), std::string::npos) << "no block symbols:\n" << screen;
+  tmux_->TypeLine("exit");
+  EXPECT_TRUE(tmux_->WaitFor(kStatusMark, seconds(30))) << tmux_->Capture();
 }
 
 TEST_F(HalvoInTmux, SmallTerminalShowsAMessageUntilEnlarged) {

@@ -99,7 +99,8 @@ TEST(GraphicsView, PictureKeepsTheMonitorShape) {
 }
 
 // A mode 13h screen, red on the left and blue on the right, drawn with
-// symbols: the picture's cells carry those colours, the rest stays blank.
+// symbols on the text grid: the picture's cells carry those colours, the
+// rest of a larger terminal stays blank.
 TEST(GraphicsView, SymbolsShowTheFramebuffer) {
   services::Screen screen;
   screen.vga().SetMode(services::VideoMode::kVga13);
@@ -110,9 +111,12 @@ TEST(GraphicsView, SymbolsShowTheFramebuffer) {
   }
   terminal::GraphicsView view(ColourDepth::kTrueColour, terminal::PixelOutput::kSymbols);
   Frame frame;
-  frame.Reset(80, 25);
+  frame.Reset(100, 30);
   view.Compose(screen, 0, 0, frame);
-  const auto place = terminal::FitPicture(80, 25, 0, 0);
+  const auto place = terminal::TextGridPlace(screen.vga(), 100, 30);
+  ASSERT_TRUE(place);
+  EXPECT_EQ(place->columns, 80) << "two columns a 13h text cell";
+  EXPECT_EQ(place->rows, 25);
   auto colour_of = [&](int row, int column) {
     const TermCell& cell = frame.at(row, column);
     // A full block shows its foreground, anything else here its background.
@@ -120,12 +124,118 @@ TEST(GraphicsView, SymbolsShowTheFramebuffer) {
   };
   const TermColour red{TermColour::Kind::kRgb, 0xAA0000};
   const TermColour blue{TermColour::Kind::kRgb, 0x0000AA};
-  EXPECT_EQ(colour_of(place.row + 10, place.column + 2), red);
-  EXPECT_EQ(colour_of(place.row + 10, place.column + place.columns - 3), blue);
-  EXPECT_EQ(frame.at(10, 0), TermCell{}) << "left of the picture";
-  EXPECT_EQ(frame.at(10, 79), TermCell{}) << "right of the picture";
+  EXPECT_EQ(colour_of(place->row + 10, place->column + 2), red);
+  EXPECT_EQ(colour_of(place->row + 10, place->column + place->columns - 3), blue);
+  EXPECT_EQ(frame.at(10, place->column - 1), TermCell{}) << "left of the picture";
+  EXPECT_EQ(frame.at(10, place->column + 80), TermCell{}) << "right of the picture";
   EXPECT_TRUE(frame.image.empty());
   EXPECT_FALSE(frame.cursor_visible);
+}
+
+// The characters of a terminal row, one per text cell of the mode (the first
+// of the columns the cell spans).
+std::string TextCells(const Frame& frame, int row, int first_column, int span, int cells) {
+  std::string text;
+  for (int c = 0; c < cells; ++c) {
+    const char32_t glyph = frame.at(row, first_column + c * span).glyph;
+    text.push_back(glyph < 0x80 ? static_cast<char>(glyph) : '#');
+  }
+  return text;
+}
+
+Frame ComposeSymbols(const services::Screen& screen, int columns, int rows) {
+  terminal::GraphicsView view(ColourDepth::kTrueColour, terminal::PixelOutput::kSymbols);
+  Frame frame;
+  frame.Reset(columns, rows);
+  view.Compose(screen, 0, 0, frame);
+  return frame;
+}
+
+// Text printed in a graphics mode shows as characters until something else
+// is drawn over its cell; Cls and a mode switch start the layer afresh.
+TEST(GraphicsView, TextLayerShowsIntactCellsAsCharacters) {
+  services::Screen screen;
+  screen.vga().SetMode(services::VideoMode::kVga13);
+  screen.SetTextGeometry(40, 25);
+  screen.Color(14, 1);
+  screen.Print("HELLO WORLD");
+  Frame frame = ComposeSymbols(screen, 80, 25);
+  EXPECT_EQ(TextCells(frame, 0, 0, 2, 12), "HELLO WORLD ");
+  const Style yellow_on_blue{
+      {TermColour::Kind::kRgb, 0xFFFF55}, {TermColour::Kind::kRgb, 0x0000AA}, false};
+  EXPECT_EQ(frame.at(0, 0), (TermCell{U'H', yellow_on_blue}));
+  EXPECT_EQ(frame.at(0, 1), (TermCell{U' ', yellow_on_blue})) << "the cell's second column";
+  EXPECT_EQ(frame.at(0, 22).style.bg, (TermColour{TermColour::Kind::kRgb, 0})) << "Cls's black";
+
+  // A line through cells 2 to 4 of the first row (pixels 16-39) and a point
+  // in cell 9: those become symbols, the rest stay characters.
+  screen.vga().Line(16, 3, 39, 3, 15);
+  screen.vga().SetPixel(72, 7, 4);
+  frame = ComposeSymbols(screen, 80, 25);
+  const std::string row = TextCells(frame, 0, 0, 2, 11);
+  for (int c = 0; c < 11; ++c) {
+    const bool crossed = (c >= 2 && c <= 4) || c == 9;
+    EXPECT_EQ(row[c] == "HELLO WORLD"[c], !crossed) << "cell " << c << " of " << row;
+  }
+
+  // A bitmap writes video memory directly: it is seen too.
+  screen.vga().segment()[320 * 8 + 5] = 9;
+  screen.Locate(2, 1);
+  screen.Print("AB");
+  screen.vga().segment()[320 * 9 + 9] = 9;  // cell (2, 2)
+  frame = ComposeSymbols(screen, 80, 25);
+  EXPECT_EQ(frame.at(1, 0).glyph, U'A') << "printed after the write";
+  EXPECT_NE(frame.at(1, 2).glyph, U'B');
+
+  // Scrolling moves the characters with their pixels.
+  screen.Locate(25, 1);
+  screen.Print("LAST", true);
+  frame = ComposeSymbols(screen, 80, 25);
+  EXPECT_EQ(TextCells(frame, 23, 0, 2, 4), "LAST");
+  EXPECT_EQ(frame.at(0, 0).glyph, U'A');
+
+  for (const char* reset : {"cls", "mode switch"}) {
+    if (std::string(reset) == "cls") {
+      screen.Cls();
+    } else {
+      screen.Print("X");
+      screen.vga().SetMode(services::VideoMode::kVga13);
+    }
+    frame = ComposeSymbols(screen, 80, 25);
+    for (int r = 0; r < 25; ++r) {
+      EXPECT_EQ(TextCells(frame, r, 0, 2, 40), std::string(40, ' ')) << reset << ", row " << r;
+    }
+  }
+}
+
+TEST(GraphicsView, TextLayerNeedsTheWholeGrid) {
+  struct Case {
+    services::VideoMode mode;
+    int text_columns, text_rows;
+    int columns, rows;
+    bool characters;
+  };
+  const Case rows[] = {
+      {services::VideoMode::kVga13, 40, 25, 80, 25, true},
+      {services::VideoMode::kVga13, 40, 25, 79, 25, false},
+      {services::VideoMode::kVga12, 80, 30, 80, 30, true},
+      {services::VideoMode::kVga12, 80, 30, 80, 25, false},
+  };
+  for (const Case& row : rows) {
+    services::Screen screen;
+    screen.vga().SetMode(row.mode);
+    screen.SetTextGeometry(row.text_columns, row.text_rows);
+    screen.Print("Ok");
+    const Frame frame = ComposeSymbols(screen, row.columns, row.rows);
+    const auto place = terminal::TextGridPlace(screen.vga(), row.columns, row.rows);
+    const std::string name = std::to_string(static_cast<int>(row.mode)) + " in " +
+                             std::to_string(row.columns) + " x " + std::to_string(row.rows);
+    EXPECT_EQ(place.has_value(), row.characters) << name;
+    const int span = row.mode == services::VideoMode::kVga13 ? 2 : 1;
+    const bool shown = place && frame.at(place->row, place->column).glyph == U'O' &&
+                       frame.at(place->row, place->column + span).glyph == U'k';
+    EXPECT_EQ(shown, row.characters) << name;
+  }
 }
 
 TEST(GraphicsView, PixelTerminalsGetAnImage) {

@@ -1,8 +1,69 @@
 #include "frontend/terminal/colours.h"
 
+#include <limits>
 #include <string_view>
 
 namespace terminal {
+
+namespace {
+
+// The levels of the 6 x 6 x 6 colour cube at 16-231 of the xterm palette, and
+// its greys at 232-255 (8, 18, ... 238).
+constexpr std::array<int, 6> kCubeLevels = {0, 95, 135, 175, 215, 255};
+constexpr int kCubeStart = 16;
+constexpr int kGreyStart = 232;
+constexpr int kGreys = 24;
+constexpr int kGreyFirst = 8;
+constexpr int kGreyStep = 10;
+
+int Distance(std::uint32_t a, std::uint32_t b) {
+  int sum = 0;
+  for (const int shift : {16, 8, 0}) {
+    const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+    sum += d * d;
+  }
+  return sum;
+}
+
+std::uint32_t Rgb(int r, int g, int b) {
+  return static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
+         static_cast<std::uint32_t>(b);
+}
+
+int NearestVga(std::uint32_t rgb) {
+  int best = 0;
+  for (int i = 1; i < 16; ++i) {
+    if (Distance(rgb, kVgaRgb[i]) < Distance(rgb, kVgaRgb[best])) best = i;
+  }
+  return best;
+}
+
+int NearestIndexed256(std::uint32_t rgb) {
+  int best = kCubeStart;
+  int best_distance = std::numeric_limits<int>::max();
+  const auto consider = [&](int index, std::uint32_t colour) {
+    const int d = Distance(rgb, colour);
+    if (d < best_distance) {
+      best = index;
+      best_distance = d;
+    }
+  };
+  for (int r = 0; r < 6; ++r) {
+    for (int g = 0; g < 6; ++g) {
+      for (int b = 0; b < 6; ++b) {
+        consider(kCubeStart + 36 * r + 6 * g + b,
+                 Rgb(kCubeLevels[r], kCubeLevels[g], kCubeLevels[b]));
+      }
+    }
+  }
+  for (int k = 0; k < kGreys; ++k) {
+    const int level = kGreyFirst + kGreyStep * k;
+    consider(kGreyStart + k, Rgb(level, level, level));
+  }
+  return best;
+}
+
+}  // namespace
 
 TermColour VgaColour(int vga_index, ColourDepth depth) {
   const int index = vga_index & 15;
@@ -16,6 +77,18 @@ TermColour VgaColour(int vga_index, ColourDepth depth) {
       break;
   }
   return {TermColour::Kind::kAnsi, kVgaToAnsi[index]};
+}
+
+TermColour RgbColour(std::uint32_t rgb, ColourDepth depth) {
+  rgb &= 0xFFFFFF;
+  if (depth == ColourDepth::kTrueColour) return {TermColour::Kind::kRgb, rgb};
+  for (int i = 0; i < 16; ++i) {
+    if (kVgaRgb[i] == rgb) return VgaColour(i, depth);
+  }
+  if (depth == ColourDepth::kIndexed256) {
+    return {TermColour::Kind::kIndexed, static_cast<std::uint32_t>(NearestIndexed256(rgb))};
+  }
+  return VgaColour(NearestVga(rgb), depth);
 }
 
 Style AttributeStyle(std::uint8_t attribute, ColourDepth depth) {

@@ -51,6 +51,11 @@ inline constexpr std::array<std::uint8_t, 16> kVgaToAnsi = {
 // A VGA colour (0-15) on a terminal of the given depth.
 [[nodiscard]] TermColour VgaColour(int vga_index, ColourDepth depth);
 
+// A colour given as 8-bit RGB (0xRRGGBB) on a terminal of the given depth:
+// exact in 24 bits, else the nearest the terminal has (the VGA colours
+// themselves map as VgaColour does).
+[[nodiscard]] TermColour RgbColour(std::uint32_t rgb, ColourDepth depth);
+
 // The style of a VGA text attribute: bit 7 blink, bits 4-6 background,
 // bits 0-3 foreground.
 [[nodiscard]] Style AttributeStyle(std::uint8_t attribute, ColourDepth depth);

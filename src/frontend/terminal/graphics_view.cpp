@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/terminal/cp437.h"
 #include "services/screenshot.h"
 
 namespace terminal {
@@ -18,6 +19,9 @@ constexpr int kAspectHeight = 3;
 // A terminal cell is about twice as tall as wide when the terminal does not say.
 constexpr int kDefaultCellWidth = 1;
 constexpr int kDefaultCellHeight = 2;
+// The text mode's width: a text cell of a graphics mode spans as many
+// terminal columns as make its grid this wide (two in 13h, one in 12h).
+constexpr int kTextModeColumns = 80;
 // Kitty keeps every image it was sent; each new frame first deletes the old.
 constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d\x1b\\";
 
@@ -98,6 +102,25 @@ ImagePlace FitPicture(int terminal_columns, int terminal_rows, int cell_width, i
   return place;
 }
 
+int TextCellSpan(const services::Vga& vga) {
+  const int columns = vga.text_columns();
+  return columns > 0 ? std::max(1, kTextModeColumns / columns) : 1;
+}
+
+std::optional<ImagePlace> TextGridPlace(const services::Vga& vga, int terminal_columns,
+                                        int terminal_rows) {
+  ImagePlace place;
+  place.columns = vga.text_columns() * TextCellSpan(vga);
+  place.rows = vga.text_rows();
+  if (place.columns <= 0 || place.rows <= 0 || place.columns > terminal_columns ||
+      place.rows > terminal_rows) {
+    return std::nullopt;
+  }
+  place.row = (terminal_rows - place.rows) / 2;
+  place.column = (terminal_columns - place.columns) / 2;
+  return place;
+}
+
 GraphicsView::GraphicsView(ColourDepth depth) : depth_(depth), chafa_(new Chafa) {
   chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), environ);
   output_ = DetectOutput(chafa_->info);
@@ -130,8 +153,13 @@ void GraphicsView::Compose(const services::Screen& screen, int cell_width, int c
   // image would scroll the screen.
   const bool pixels =
       output_ != PixelOutput::kSymbols && cell_width > 0 && cell_height > 0 && frame.height > 1;
-  const ImagePlace place =
-      FitPicture(frame.width, pixels ? frame.height - 1 : frame.height, cell_width, cell_height);
+  // Symbols lie on the mode's text grid where the terminal holds it, so that
+  // the text printed there can be shown as characters.
+  const std::optional<ImagePlace> grid =
+      pixels ? std::nullopt : TextGridPlace(vga, frame.width, frame.height);
+  const ImagePlace place = grid ? *grid
+                                : FitPicture(frame.width, pixels ? frame.height - 1 : frame.height,
+                                             cell_width, cell_height);
 
   Chafa& c = *chafa_;
   if (!c.canvas || c.columns != place.columns || c.rows != place.rows || c.pixels != pixels ||
@@ -191,6 +219,25 @@ void GraphicsView::Compose(const services::Screen& screen, int cell_width, int c
       frame.at(place.row + y, place.column + x) =
           TermCell{glyph ? static_cast<char32_t>(glyph) : U' ',
                    Style{SymbolColour(fg, depth_), SymbolColour(bg, depth_), false}};
+    }
+  }
+  if (grid) ComposeTextLayer(vga, *grid, frame);
+}
+
+// Every text cell whose pixels still show what was printed there becomes the
+// character itself in its colours, so text stays text: readable, selectable.
+void GraphicsView::ComposeTextLayer(const services::Vga& vga, const ImagePlace& grid,
+                                    Frame& frame) const {
+  const int span = TextCellSpan(vga);
+  for (int row = 0; row < vga.text_rows(); ++row) {
+    for (int column = 0; column < vga.text_columns(); ++column) {
+      const std::optional<services::TextCell> text = vga.IntactText(row, column);
+      if (!text) continue;
+      const Style style{RgbColour(services::DacRgb(vga.dac()[text->foreground]), depth_),
+                        RgbColour(services::DacRgb(vga.dac()[text->background]), depth_), false};
+      const int left = grid.column + column * span;
+      frame.at(grid.row + row, left) = TermCell{kCp437Glyphs[text->ch], style};
+      for (int k = 1; k < span; ++k) frame.at(grid.row + row, left + k) = TermCell{U' ', style};
     }
   }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "frontend/terminal/colours.h"
 #include "frontend/terminal/frame_writer.h"
 #include "services/screen.h"
@@ -23,6 +25,12 @@ struct ImagePlace {
 [[nodiscard]] ImagePlace FitPicture(int terminal_columns, int terminal_rows, int cell_width,
                                     int cell_height);
 
+// The mode's text grid laid out on the terminal, centred: a 13h text cell
+// spans two terminal columns, a 12h one one. nullopt when the terminal is
+// smaller than the grid.
+[[nodiscard]] std::optional<ImagePlace> TextGridPlace(const services::Vga& vga,
+                                                      int terminal_columns, int terminal_rows);
+
 // Shows the graphics modes through libchafa: real pixels (sixel, kitty) where
 // the terminal speaks them, Unicode block symbols elsewhere.
 class GraphicsView {
@@ -38,11 +46,13 @@ class GraphicsView {
   PixelOutput output() const { return output_; }
 
   // Draws the screen's framebuffer into frame (already of the terminal's
-  // size), scaled to fit and centred.
+  // size), scaled to fit and centred. With symbols, the text printed into
+  // the picture and not drawn over since shows as characters.
   void Compose(const services::Screen& screen, int cell_width, int cell_height, Frame& frame);
 
  private:
   struct Chafa;
+  void ComposeTextLayer(const services::Vga& vga, const ImagePlace& grid, Frame& frame) const;
   ColourDepth depth_;
   PixelOutput output_;
   Chafa* chafa_;
