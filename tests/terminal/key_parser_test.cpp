@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/bytes.h"
-
 #include <deque>
+
+#include "support/bytes.h"
 
 namespace {
 
@@ -16,7 +16,9 @@ std::string Scan(int code) {
   return std::string{'\0', static_cast<char>(code)};
 }
 
-std::string Visible(const std::string& bytes) { return test_support::Printable(bytes); }
+std::string Visible(const std::string& bytes) {
+  return test_support::Printable(bytes);
+}
 
 struct Case {
   std::string bytes;
@@ -120,6 +122,36 @@ const Case kKeys[] = {
     {"\x1b"
      "0",
      Scan(129)},
+    // The kitty keyboard protocol (escape codes disambiguated): Esc, Alt and
+    // Ctrl with characters, keys with modifiers, by code point; extra
+    // modifier bits (caps lock 64, num lock 128) and event sub-fields left out.
+    {"\x1b[27u", "\x1b"},
+    {"\x1b[102;3u", Scan(33)},
+    {"\x1b[102;4u", Scan(33)},  // Alt+Shift+f
+    {"\x1b[113;3u", Scan(16)},
+    {"\x1b[49;3u", Scan(120)},
+    {"\x1b[97;5u", "\x01"},
+    {"\x1b[122;5u", "\x1a"},
+    {"\x1b[97;69u", "\x01"},
+    {"\x1b[97;133u", "\x01"},
+    {"\x1b[97;5:1u", "\x01"},
+    {"\x1b[91;5u", "\x1b"},  // Ctrl+[
+    {"\x1b[13u", "\r"},
+    {"\x1b[13;5u", "\r"},
+    {"\x1b[9u", "\t"},
+    {"\x1b[9;2u", Scan(15)},
+    {"\x1b[127u", "\b"},
+    {"\x1b[127;3u", "\b"},
+    {"\x1b[233u", "\x82"},
+    {"\x1b[1;5P", Scan(94)},
+    {"\x1b[1;2R", Scan(86)},  // Shift+F3 of kitty before 0.27
+    {"\x1b[13;5~", Scan(96)},
+    {"\x1b[1;3D", Scan(75)},  // Alt+Left has no code of its own
+    // xterm's modifyOtherKeys: CSI 27 ; mods ; code ~.
+    {"\x1b[27;5;97~", "\x01"},
+    {"\x1b[27;3;102~", Scan(33)},
+    {"\x1b[27;2;9~", Scan(15)},
+    {"\x1b[27;5;13~", "\r"},
     {"\xc3\xa9", "\x82"},
     {"\xc3\x9f", "\xe1"},
     {"\xe2\x96\x91", "\xb0"},
@@ -162,15 +194,44 @@ TEST(KeyParser, WaitsForTheRestOfASequence) {
 TEST(KeyParser, SwallowsUnknownSequencesWhole) {
   const KeyParser parser;
   const Case rows[] = {
-      {"\x1b[200~", ""}, {"\x1b[<0;3;4M", ""}, {"\x1b[I", ""},
-      {"\x1bOx", ""},    {"\xe2\x82\xac", ""},  // the euro sign is not in code page 437
-      {"\x80", ""},      {"\x00", ""},
+      {"\x1b[200~", ""},    {"\x1b[<0;3;4M", ""}, {"\x1b[I", ""},      {"\x1bOx", ""},
+      {"\xe2\x82\xac", ""},  // the euro sign is not in code page 437
+      {"\x80", ""},         {"\x00", ""},         {"\x1b[57399u", ""},  // kitty's keypad 0, a
+                                                                        // private-use code point
+      {"\x1b[32;5u", ""},  // Ctrl+Space: byte 0 has no DOS character
+      {"\x1b[8364u", ""},  // the euro sign again
+      {"\x1b[97;999u", ""},
   };
   for (const Case& row : rows) {
     const ParseResult result =
         parser.Parse(row.bytes.empty() ? std::string(1, '\0') : row.bytes, false);
     EXPECT_EQ(result.status, ParseResult::Status::kSkip) << Visible(row.bytes);
     EXPECT_EQ(result.consumed, std::max<std::size_t>(1, row.bytes.size())) << Visible(row.bytes);
+  }
+}
+
+// The answers to the questions asked at the start are told apart from keys.
+TEST(KeyParser, KnowsTheTerminalsAnswers) {
+  struct ReplyCase {
+    std::string bytes;
+    terminal::TerminalReply reply;
+  };
+  const ReplyCase rows[] = {
+      {"\x1b[?1u", terminal::TerminalReply::kKittyKeyboard},
+      {"\x1b[?0u", terminal::TerminalReply::kKittyKeyboard},
+      {"\x1b[>4;0m", terminal::TerminalReply::kModifyOtherKeys},
+      {"\x1b[?62;22c", terminal::TerminalReply::kDeviceAttributes},
+      {"\x1b[?1;2c", terminal::TerminalReply::kDeviceAttributes},
+      {"\x1b[97u", terminal::TerminalReply::kNone},
+  };
+  const KeyParser parser;
+  for (const ReplyCase& row : rows) {
+    const ParseResult result = parser.Parse(row.bytes + "x", true);
+    EXPECT_EQ(result.consumed, row.bytes.size()) << Visible(row.bytes);
+    EXPECT_EQ(result.reply, row.reply) << Visible(row.bytes);
+    if (row.reply != terminal::TerminalReply::kNone) {
+      EXPECT_EQ(result.status, ParseResult::Status::kSkip) << Visible(row.bytes);
+    }
   }
 }
 
@@ -207,9 +268,12 @@ class ListSource : public terminal::ByteSource {
   std::deque<int> items_;
 };
 
-std::vector<std::string> ReadAll(ListSource& source) {
+std::vector<std::string> ReadAll(ListSource& source,
+                                 std::vector<terminal::TerminalReply>* replies = nullptr) {
   const KeyParser parser;
   KeyReader reader(source, parser);
+  if (replies)
+    reader.set_reply_hook([replies](terminal::TerminalReply r) { replies->push_back(r); });
   std::vector<std::string> keys;
   for (int guard = 0; guard < 100; ++guard) {
     std::string key = reader.Next(0);
@@ -239,6 +303,17 @@ TEST(KeyReader, ToldEscFromAltByThePause) {
     ListSource source(row.input);
     EXPECT_EQ(ReadAll(source), row.keys) << row.name;
   }
+}
+
+// Under the kitty protocol Esc and Alt+letter need no pause to be told apart.
+TEST(KeyReader, KittyKeysNeedNoPauseAndAnswersReachTheHook) {
+  ListSource source({"\x1b[?1u\x1b[?62;22c\x1b[27u\x1b[102;3ua"});
+  std::vector<terminal::TerminalReply> replies;
+  const std::vector<std::string> keys = ReadAll(source, &replies);
+  EXPECT_EQ(keys, (std::vector<std::string>{"\\x1b", "\\x00!", "a"}));
+  EXPECT_EQ(replies,
+            (std::vector<terminal::TerminalReply>{terminal::TerminalReply::kKittyKeyboard,
+                                                  terminal::TerminalReply::kDeviceAttributes}));
 }
 
 }  // namespace

@@ -90,6 +90,45 @@ TEST_F(FrontendOnPty, ReadsKeysAsDosKeyTexts) {
   EXPECT_EQ(frontend_->WaitKey(), "\x1b") << "Esc alone, after the delay";
 }
 
+// The terminal is asked which keyboard reports it has; one it answers for is
+// switched on, and off again before the normal screen comes back. The kitty
+// protocol wins over modifyOtherKeys.
+TEST_F(FrontendOnPty, KeyboardReportsOnAnswerAndOffOnTheWayOut) {
+  struct Case {
+    const char* name;
+    std::string answers;
+    std::string on, off;
+  };
+  const Case rows[] = {
+      {"kitty", "\x1b[?0u\x1b[>4;0m\x1b[?62;22c", "\x1b[>1u", "\x1b[<u"},
+      {"xterm", "\x1b[>4;0m\x1b[?65;4c", "\x1b[>4;1m", "\x1b[>4m"},
+      {"neither", "\x1b[?1;2c", "", ""},
+  };
+  for (const Case& row : rows) {
+    SCOPED_TRACE(row.name);
+    TearDown();
+    SetUp();
+    const std::string start = Drain();
+    EXPECT_NE(start.find("\x1b[?u\x1b[?4m\x1b[c"), std::string::npos) << "the questions";
+    Type(row.answers + "\x1b[102;3u");
+    EXPECT_EQ(frontend_->WaitKey(), std::string("\0!", 2)) << "Alt+f after the answers";
+    const std::string running = Drain();
+    frontend_->Stop();
+    const std::string leave = Drain();
+    const auto normal = leave.find("\x1b[?1049l");
+    ASSERT_NE(normal, std::string::npos) << leave;
+    for (const std::string& report : {std::string("\x1b[>1u"), std::string("\x1b[>4;1m")}) {
+      EXPECT_EQ(running.find(report) != std::string::npos, report == row.on) << running;
+    }
+    if (!row.off.empty()) {
+      EXPECT_LT(leave.find(row.off), normal) << leave;
+    } else {
+      EXPECT_EQ(leave.find("\x1b[<u"), std::string::npos) << leave;
+      EXPECT_EQ(leave.find("\x1b[>4m"), std::string::npos) << leave;
+    }
+  }
+}
+
 TEST_F(FrontendOnPty, RawWhileRunningAndRestoredAfter) {
   termios now{};
   ASSERT_EQ(::tcgetattr(slave_, &now), 0);

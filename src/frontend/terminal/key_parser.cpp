@@ -193,7 +193,91 @@ std::string PlainCsi(const CsiSequence& csi, std::uint8_t& modifiers) {
   return text;
 }
 
+// Kitty reports modifiers as 1 + shift 1 + alt 2 + ctrl 4 + super 8 + ...
+// + caps lock 64 + num lock 128; the key texts know shift, alt and ctrl.
+std::optional<std::uint8_t> KittyModifierBits(int parameter) {
+  if (parameter < 1 || parameter > 256) return std::nullopt;
+  return static_cast<std::uint8_t>((parameter - 1) & (mods::kShift | mods::kAlt | mods::kCtrl));
+}
+
+// The numbers of kitty's CSI u fields: the first number of each field,
+// sub-fields after ':' (alternate keys, event types) dropped.
+std::optional<std::vector<int>> KittyFields(std::string_view params) {
+  std::vector<int> fields;
+  std::size_t start = 0;
+  while (start <= params.size()) {
+    std::size_t end = params.find(';', start);
+    if (end == std::string_view::npos) end = params.size();
+    std::string_view field = params.substr(start, end - start);
+    field = field.substr(0, field.find(':'));
+    const auto numbers = CsiNumbers(field);
+    if (!numbers || numbers->size() > 1) return std::nullopt;
+    fields.push_back(numbers->empty() ? 1 : numbers->front());
+    start = end + 1;
+  }
+  return fields;
+}
+
+// The code points kitty gives keys that type no text.
+constexpr char32_t kKittyEscape = 27;
+constexpr char32_t kKittyEnter = 13;
+constexpr char32_t kKittyTab = 9;
+constexpr char32_t kKittyBackspace = 127;
+// xterm's modifyOtherKeys form: CSI 27 ; mods ; code ~.
+constexpr int kModifyOtherKeysLead = 27;
+
+// Answers to the questions asked at the start, told by marker and final byte.
+struct ReplyForm {
+  char marker;
+  char final_byte;
+  TerminalReply reply;
+};
+constexpr ReplyForm kReplyForms[] = {
+    {'?', 'u', TerminalReply::kKittyKeyboard},
+    {'>', 'm', TerminalReply::kModifyOtherKeys},
+    {'?', 'c', TerminalReply::kDeviceAttributes},
+};
+
 }  // namespace
+
+std::string CharacterKeyText(char32_t code_point, std::uint8_t modifiers) {
+  const bool ctrl = (modifiers & mods::kCtrl) != 0;
+  const bool alt = (modifiers & mods::kAlt) != 0;
+  const bool shift = (modifiers & mods::kShift) != 0;
+  switch (code_point) {
+    case kKittyEscape:
+      return "\x1b";
+    case kKittyEnter:
+      return "\r";
+    case kKittyTab:
+      return shift ? ScanKeyText(Key::kBackTab, mods::kNone) : "\t";
+    case kKittyBackspace:
+    case '\b':
+      return "\b";
+    default:
+      break;
+  }
+  if (code_point >= 0x80) {
+    const auto byte = Cp437FromCodePoint(code_point);
+    return byte ? std::string(1, static_cast<char>(*byte)) : std::string();
+  }
+  if (code_point < 0x20 || code_point == 0x7F) return {};
+  auto ch = static_cast<unsigned char>(code_point);
+  if (ctrl) {
+    // Ctrl folds the letters and @ [ \ ] ^ _ onto the control characters;
+    // Ctrl+@ and Ctrl+Space (byte 0) have no DOS character.
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 'a' + 'A');
+    if (ch == ' ') ch = '@';
+    if (ch >= '@' && ch <= '_') {
+      const auto control = static_cast<char>(ch & 0x1F);
+      return control == 0 ? std::string() : std::string(1, control);
+    }
+    return std::string(1, static_cast<char>(ch));
+  }
+  if (alt) return AltKeyText(ch);
+  if (shift && ch >= 'a' && ch <= 'z') ch = static_cast<unsigned char>(ch - 'a' + 'A');
+  return std::string(1, static_cast<char>(ch));
+}
 
 KeyParser::KeyParser(std::vector<SequenceRow> extra) {
   for (const BuiltinRow& row : kSequences)
@@ -252,6 +336,33 @@ KeyParser::Special KeyParser::ParseCsi(std::string_view bytes, bool more) const 
     case Cut::kWhole:
       break;
   }
+  if (!csi.parameters.empty() && csi.intermediates.empty()) {
+    for (const ReplyForm& form : kReplyForms) {
+      if (csi.parameters.front() == form.marker && csi.final_byte == form.final_byte) {
+        Special reply{S::kUnknown, Key::kUp, 0, csi.length};
+        reply.reply = form.reply;
+        return reply;
+      }
+    }
+  }
+  if (csi.final_byte == 'u' && csi.intermediates.empty()) {
+    // Kitty: CSI code [; mods] u.
+    const auto fields = KittyFields(csi.parameters);
+    if (fields && fields->size() <= 3) {
+      const auto modifiers = KittyModifierBits(fields->size() >= 2 ? (*fields)[1] : 1);
+      if (modifiers)
+        return CharacterSpecial(static_cast<char32_t>(fields->front()), *modifiers, csi.length);
+    }
+    return {S::kUnknown, Key::kUp, 0, csi.length};
+  }
+  if (csi.numbers && csi.numbers->size() == 3 && csi.numbers->front() == kModifyOtherKeysLead &&
+      csi.final_byte == '~') {
+    const auto modifiers = ModifierBits((*csi.numbers)[1]);
+    if (modifiers) {
+      return CharacterSpecial(static_cast<char32_t>((*csi.numbers)[2]), *modifiers, csi.length);
+    }
+    return {S::kUnknown, Key::kUp, 0, csi.length};
+  }
   if (csi.numbers) {
     std::uint8_t modifiers = 0;
     if (const SequenceRow* row = Lookup(PlainCsi(csi, modifiers))) {
@@ -292,6 +403,18 @@ KeyParser::Special KeyParser::ParseEscPrefixed(std::string_view bytes, bool more
   return {S::kNone};
 }
 
+KeyParser::Special KeyParser::CharacterSpecial(char32_t code_point, std::uint8_t modifiers,
+                                               std::size_t consumed) {
+  Special special{Special::Status::kFound, Key::kUp, modifiers, consumed};
+  special.code_point = code_point;
+  return special;
+}
+
+std::string KeyParser::KeyText(const Special& special) {
+  if (special.code_point != 0) return CharacterKeyText(special.code_point, special.mods);
+  return ScanKeyText(special.key, special.mods);
+}
+
 ParseResult KeyParser::ParseUtf8(std::string_view bytes, bool more) const {
   const auto lead = static_cast<unsigned char>(bytes[0]);
   std::size_t length = 0;
@@ -325,10 +448,16 @@ ParseResult KeyParser::Parse(std::string_view bytes, bool more) const {
   if (first == static_cast<unsigned char>(kEsc)) {
     const Special special = ParseEscape(bytes, more);
     switch (special.status) {
-      case Special::Status::kFound:
-        return KeyResult(ScanKeyText(special.key, special.mods), special.consumed);
-      case Special::Status::kUnknown:
-        return SkipResult(special.consumed);
+      case Special::Status::kFound: {
+        std::string key = KeyText(special);
+        if (key.empty()) return SkipResult(special.consumed);
+        return KeyResult(std::move(key), special.consumed);
+      }
+      case Special::Status::kUnknown: {
+        ParseResult skip = SkipResult(special.consumed);
+        skip.reply = special.reply;
+        return skip;
+      }
       case Special::Status::kNeedMore:
         return NeedMoreResult();
       case Special::Status::kNone:
@@ -364,6 +493,7 @@ std::string KeyReader::Next(int timeout_ms) {
       }
     }
     pending_.erase(0, result.consumed);
+    if (result.reply != TerminalReply::kNone && reply_hook_) reply_hook_(result.reply);
     if (result.status == ParseResult::Status::kKey) return result.key;
   }
 }

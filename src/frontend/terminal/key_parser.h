@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,20 @@ struct SequenceRow {
   std::uint8_t mods = mods::kNone;
 };
 
+// The DOS key text of a character key with modifiers, as the kitty keyboard
+// protocol and xterm's modifyOtherKeys report them by code point: Ctrl with
+// a letter gives its control character, Alt its scan code; "" when a DOS
+// program has no key for it.
+[[nodiscard]] std::string CharacterKeyText(char32_t code_point, std::uint8_t modifiers);
+
+// Answers of the terminal to the questions the front end asks at the start.
+enum class TerminalReply : std::uint8_t {
+  kNone,
+  kKittyKeyboard,     // CSI ? flags u: the kitty keyboard protocol is there
+  kModifyOtherKeys,   // CSI > 4 ; n m: xterm's modifyOtherKeys is there
+  kDeviceAttributes,  // CSI ? ... c: the answer every terminal gives, last
+};
+
 struct ParseResult {
   enum class Status {
     kKey,       // key holds the key text, consumed bytes were used
@@ -31,6 +46,8 @@ struct ParseResult {
   Status status = Status::kNeedMore;
   std::string key;
   std::size_t consumed = 0;
+  // With kSkip: the consumed bytes were this answer of the terminal.
+  TerminalReply reply = TerminalReply::kNone;
 };
 
 // Turns terminal input bytes into DOS key texts: "" / one character / byte 0
@@ -54,7 +71,15 @@ class KeyParser {
     Key key = Key::kUp;
     std::uint8_t mods = 0;
     std::size_t consumed = 0;
+    // Sequences that report a character key by its code point (kitty's
+    // CSI code ; mods u, xterm's CSI 27 ; mods ; code ~) instead of a key.
+    char32_t code_point = 0;
+    TerminalReply reply = TerminalReply::kNone;  // with kUnknown
   };
+  [[nodiscard]] static Special CharacterSpecial(char32_t code_point, std::uint8_t modifiers,
+                                                std::size_t consumed);
+  // The key text of a found sequence: the one place modifiers are applied.
+  [[nodiscard]] static std::string KeyText(const Special& special);
   [[nodiscard]] Special ParseEscape(std::string_view bytes, bool more_may_follow) const;
   // The three families of sequences that begin with Esc.
   [[nodiscard]] Special ParseCsi(std::string_view bytes, bool more_may_follow) const;
@@ -89,7 +114,11 @@ class KeyReader {
   // byte; "" when none came.
   [[nodiscard]] std::string Next(int timeout_ms);
 
+  // Called with every answer of the terminal met among the keys.
+  void set_reply_hook(std::function<void(TerminalReply)> hook) { reply_hook_ = std::move(hook); }
+
  private:
+  std::function<void(TerminalReply)> reply_hook_;
   ByteSource& source_;
   const KeyParser& parser_;
   int esc_delay_ms_;

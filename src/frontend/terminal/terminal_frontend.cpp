@@ -68,7 +68,9 @@ TerminalFrontend::TerminalFrontend(int input_fd, int output_fd)
                if (screen_) Present(*screen_, true);
              }),
       reader_(input_, parser_),
-      writer_(ColourDepth::kAnsi16) {}
+      writer_(ColourDepth::kAnsi16) {
+  reader_.set_reply_hook([this](TerminalReply reply) { session_.TakeAnswer(reply); });
+}
 
 TerminalFrontend::~TerminalFrontend() {
   Stop();
@@ -143,6 +145,11 @@ std::string TerminalFrontend::PollKey() {
 }
 
 std::string TerminalFrontend::WaitKey() {
+  // What is already waiting is read first: it may be no key at all (the
+  // terminal's answers to the start-up questions), and the frame before the
+  // wait must not be put off for it.
+  std::string key = reader_.Next(0);
+  if (!key.empty()) return key;
   if (screen_) Present(*screen_, true);
   return reader_.Next(-1);
 }

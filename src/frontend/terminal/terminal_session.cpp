@@ -26,6 +26,18 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
 // whole screen as scroll region, a visible cursor, and the normal screen.
 constexpr std::string_view kLeaveStart = "\x18\x1b[0m\x1b[r\x1b[?25h";
 
+// The keyboard questions: the kitty protocol's flags, xterm's modifyOtherKeys,
+// then the device attributes, which every terminal answers, so that one
+// without the others answers only that.
+constexpr std::string_view kKeyboardQueries = "\x1b[?u\x1b[?4m\x1b[c";
+// Kitty: push flag 1 (disambiguate escape codes) and pop it. Each screen has
+// a stack of its own, so the pop comes before the normal screen is back.
+constexpr std::string_view kKittyPush = "\x1b[>1u";
+constexpr std::string_view kKittyPop = "\x1b[<u";
+// xterm: modifyOtherKeys level 1, and back to the terminal's default.
+constexpr std::string_view kModifyOtherKeysOn = "\x1b[>4;1m";
+constexpr std::string_view kModifyOtherKeysOff = "\x1b[>4m";
+
 // What a signal handler or an exit handler needs to give the terminal back.
 // A handler can reach nothing but process-wide state, so this is the one
 // such record of the program; it is filled before the handlers can run and
@@ -37,6 +49,8 @@ struct RestoreRecord {
   char leave[256] = {};
   std::size_t leave_length = 0;
   volatile std::sig_atomic_t active = 0;
+  // The terminal's answers to the start-up questions are not all read yet.
+  volatile std::sig_atomic_t answers_unread = 0;
   bool handlers_installed = false;
 };
 
@@ -57,6 +71,9 @@ void RestoreTerminal() {
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
+  // Unread answers would reach the shell as typed text.
+  if (record.answers_unread) ::tcflush(record.input_fd, TCIFLUSH);
+  record.answers_unread = 0;
   ::tcsetattr(record.input_fd, TCSANOW, &record.saved);
 }
 
@@ -83,6 +100,24 @@ void InstallHandlers() {
     ::sigaction(s, &action, nullptr);
   }
   std::atexit(RestoreTerminal);
+}
+
+// What RestoreTerminal sends: the resets, what undoes the keyboard report,
+// the normal screen. The ending signals wait while it changes.
+void SetLeaveBytes(std::string_view alternate_screen_off, std::string_view keyboard_off) {
+  RestoreRecord& record = Record();
+  std::string leave(kLeaveStart);
+  leave += keyboard_off;
+  leave += alternate_screen_off;
+  if (leave.size() > sizeof record.leave) leave.resize(sizeof record.leave);
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int s : kEndingSignals) sigaddset(&ending, s);
+  sigset_t before;
+  ::sigprocmask(SIG_BLOCK, &ending, &before);
+  std::memcpy(record.leave, leave.data(), leave.size());
+  record.leave_length = leave.size();
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 sigset_t ResizeSignals() {
@@ -119,14 +154,12 @@ bool TerminalSession::Enter(std::string& error) {
     error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
     return false;
   }
-  std::string leave(kLeaveStart);
-  leave += description_.alternate_screen_off;
-  if (leave.size() > sizeof record.leave) leave.resize(sizeof record.leave);
   record.input_fd = input_fd_;
   record.output_fd = output_fd_;
   record.saved = saved;
-  std::memcpy(record.leave, leave.data(), leave.size());
-  record.leave_length = leave.size();
+  kitty_keyboard_ = modify_other_keys_ = false;
+  keyboard_off_.clear();
+  SetLeaveBytes(description_.alternate_screen_off, keyboard_off_);
   InstallHandlers();
 
   // Resizes are read from a descriptor, so waits for keys see them too.
@@ -147,7 +180,30 @@ bool TerminalSession::Enter(std::string& error) {
   active_ = true;
   ::tcsetattr(input_fd_, TCSANOW, &raw);
   Write(description_.alternate_screen_on);
+  record.answers_unread = 1;
+  Write(kKeyboardQueries);
   return true;
+}
+
+void TerminalSession::TakeAnswer(TerminalReply reply) {
+  if (!active_) return;
+  // The device attributes come last: the other answers are in too.
+  if (reply == TerminalReply::kDeviceAttributes) Record().answers_unread = 0;
+  std::string_view on;
+  if (reply == TerminalReply::kKittyKeyboard && !kitty_keyboard_) {
+    kitty_keyboard_ = true;
+    on = kKittyPush;
+    keyboard_off_.insert(0, kKittyPop);
+  } else if (reply == TerminalReply::kModifyOtherKeys && !kitty_keyboard_ && !modify_other_keys_) {
+    modify_other_keys_ = true;
+    on = kModifyOtherKeysOn;
+    keyboard_off_.insert(0, kModifyOtherKeysOff);
+  } else {
+    return;
+  }
+  // The way back is in place before the way in is sent.
+  SetLeaveBytes(description_.alternate_screen_off, keyboard_off_);
+  Write(on);
 }
 
 void TerminalSession::Leave() {

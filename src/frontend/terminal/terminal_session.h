@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "frontend/terminal/colours.h"
+#include "frontend/terminal/key_parser.h"
 #include "frontend/terminal/terminfo.h"
 
 namespace terminal {
@@ -33,6 +34,13 @@ class TerminalSession {
   void Leave();
   bool active() const { return active_; }
 
+  // An answer to the questions asked when the terminal is taken: switches on
+  // the keyboard report the terminal has (the kitty protocol's disambiguated
+  // escape codes, or else xterm's modifyOtherKeys), which every way out
+  // switches off again.
+  void TakeAnswer(TerminalReply reply);
+  bool kitty_keyboard() const { return kitty_keyboard_; }
+
   // Sends bytes, all of them (a terminal that has gone away takes none).
   void Write(std::string_view bytes);
   [[nodiscard]] TerminalSize Size() const;
@@ -56,6 +64,9 @@ class TerminalSession {
   TerminalDescription description_;
   ColourDepth depth_ = ColourDepth::kAnsi16;
   std::uint64_t bytes_written_ = 0;
+  bool kitty_keyboard_ = false;
+  bool modify_other_keys_ = false;
+  std::string keyboard_off_;  // what undoes the keyboard report in force
 };
 
 }  // namespace terminal
