@@ -177,11 +177,22 @@ TEST(FrameWriter, ImagesAreSentOnceAndErasedWhenGone) {
   out.clear();
   writer.Write(frame, out);
   EXPECT_EQ(out, "");
+  // A new image replaces the old one in place; where the frame says how to
+  // get there from the image shown, only that is sent.
+  const std::string first = frame.image;
   frame.image = "\x1bPq#1~-\x1b\\";
+  frame.image_update = "<only the change>";
+  frame.image_update_base = std::hash<std::string>{}(first);
   out.clear();
   writer.Write(frame, out);
-  EXPECT_EQ(out.find("<erase>"), 0u) << "an old image goes before a new one";
-  EXPECT_NE(out.find("#1~"), std::string::npos);
+  EXPECT_EQ(out.find("<erase>"), std::string::npos) << out;
+  EXPECT_NE(out.find("<only the change>"), std::string::npos) << out;
+  EXPECT_EQ(out.find("#1~"), std::string::npos) << out;
+  frame.image = "\x1bPq#2~-\x1b\\";
+  frame.image_update_base = std::hash<std::string>{}(first);  // not what is shown
+  out.clear();
+  writer.Write(frame, out);
+  EXPECT_NE(out.find("#2~"), std::string::npos) << "the whole image: " << out;
   frame.image.clear();
   out.clear();
   writer.Write(frame, out);

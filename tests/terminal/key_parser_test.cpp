@@ -194,12 +194,17 @@ TEST(KeyParser, WaitsForTheRestOfASequence) {
 TEST(KeyParser, SwallowsUnknownSequencesWhole) {
   const KeyParser parser;
   const Case rows[] = {
-      {"\x1b[200~", ""},    {"\x1b[<0;3;4M", ""}, {"\x1b[I", ""},      {"\x1bOx", ""},
+      {"\x1b[200~", ""},
+      {"\x1b[<0;3;4M", ""},
+      {"\x1b[I", ""},
+      {"\x1bOx", ""},
       {"\xe2\x82\xac", ""},  // the euro sign is not in code page 437
-      {"\x80", ""},         {"\x00", ""},         {"\x1b[57399u", ""},  // kitty's keypad 0, a
-                                                                        // private-use code point
-      {"\x1b[32;5u", ""},  // Ctrl+Space: byte 0 has no DOS character
-      {"\x1b[8364u", ""},  // the euro sign again
+      {"\x80", ""},
+      {"\x00", ""},
+      {"\x1b[57399u", ""},  // kitty's keypad 0, a
+                            // private-use code point
+      {"\x1b[32;5u", ""},   // Ctrl+Space: byte 0 has no DOS character
+      {"\x1b[8364u", ""},   // the euro sign again
       {"\x1b[97;999u", ""},
   };
   for (const Case& row : rows) {
@@ -215,13 +220,20 @@ TEST(KeyParser, KnowsTheTerminalsAnswers) {
   struct ReplyCase {
     std::string bytes;
     terminal::TerminalReply reply;
+    int value = 0;
   };
   const ReplyCase rows[] = {
       {"\x1b[?1u", terminal::TerminalReply::kKittyKeyboard},
       {"\x1b[?0u", terminal::TerminalReply::kKittyKeyboard},
       {"\x1b[>4;0m", terminal::TerminalReply::kModifyOtherKeys},
       {"\x1b[?62;22c", terminal::TerminalReply::kDeviceAttributes},
+      {"\x1b[?63;1;2;4;6;9;15c", terminal::TerminalReply::kDeviceAttributes, 1},  // sixel
+      {"\x1b[6;13;6t", terminal::TerminalReply::kCellSize, 13},
       {"\x1b[?1;2c", terminal::TerminalReply::kDeviceAttributes},
+      {"\x1b[?1;0;256S", terminal::TerminalReply::kColourRegisters, 256},
+      {"\x1b[?1;0;16S", terminal::TerminalReply::kColourRegisters, 16},
+      {"\x1b[?1;3;0S", terminal::TerminalReply::kNone},        // a refusal
+      {"\x1b[?2;0;640;480S", terminal::TerminalReply::kNone},  // the graphics size
       {"\x1b[97u", terminal::TerminalReply::kNone},
   };
   const KeyParser parser;
@@ -229,6 +241,7 @@ TEST(KeyParser, KnowsTheTerminalsAnswers) {
     const ParseResult result = parser.Parse(row.bytes + "x", true);
     EXPECT_EQ(result.consumed, row.bytes.size()) << Visible(row.bytes);
     EXPECT_EQ(result.reply, row.reply) << Visible(row.bytes);
+    EXPECT_EQ(result.reply_value, row.value) << Visible(row.bytes);
     if (row.reply != terminal::TerminalReply::kNone) {
       EXPECT_EQ(result.status, ParseResult::Status::kSkip) << Visible(row.bytes);
     }
@@ -273,7 +286,8 @@ std::vector<std::string> ReadAll(ListSource& source,
   const KeyParser parser;
   KeyReader reader(source, parser);
   if (replies)
-    reader.set_reply_hook([replies](terminal::TerminalReply r) { replies->push_back(r); });
+    reader.set_reply_hook(
+        [replies](terminal::TerminalReply r, int, int) { replies->push_back(r); });
   std::vector<std::string> keys;
   for (int guard = 0; guard < 100; ++guard) {
     std::string key = reader.Next(0);

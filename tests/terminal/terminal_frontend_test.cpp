@@ -109,7 +109,8 @@ TEST_F(FrontendOnPty, KeyboardReportsOnAnswerAndOffOnTheWayOut) {
     TearDown();
     SetUp();
     const std::string start = Drain();
-    EXPECT_NE(start.find("\x1b[?u\x1b[?4m\x1b[c"), std::string::npos) << "the questions";
+    EXPECT_NE(start.find("\x1b[?u\x1b[?4m"), std::string::npos) << "the questions";
+    EXPECT_NE(start.find("\x1b[16t\x1b[c"), std::string::npos) << "the device attributes last";
     Type(row.answers + "\x1b[102;3u");
     EXPECT_EQ(frontend_->WaitKey(), std::string("\0!", 2)) << "Alt+f after the answers";
     const std::string running = Drain();

@@ -258,9 +258,14 @@ TEST(GraphicsView, PixelTerminalsGetAnImage) {
     view.Compose(screen, 9, 18, frame);
     ASSERT_FALSE(frame.image.empty()) << static_cast<int>(row.output);
     EXPECT_NE(frame.image.find(row.starts), std::string::npos) << static_cast<int>(row.output);
-    const auto place = terminal::FitPicture(100, 29, 9, 18);
-    EXPECT_EQ(frame.image_row, place.row);
-    EXPECT_EQ(frame.image_column, place.column);
+    EXPECT_NE(frame.image.find(row.output == terminal::PixelOutput::kKitty ? "s=640,v=480"
+                                                                           : "\"1;1;640;18"),
+              std::string::npos)
+        << static_cast<int>(row.output);
+    // 900 x 522 pixels above the last row take the picture twice: 640 x 480,
+    // 72 x 27 cells, centred.
+    EXPECT_EQ(frame.image_row, 1);
+    EXPECT_EQ(frame.image_column, 14);
     // Without the cell size in pixels there is no telling how large an
     // image comes out: symbols instead.
     Frame unknown;

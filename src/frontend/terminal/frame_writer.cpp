@@ -25,6 +25,8 @@ void Frame::Reset(int new_width, int new_height) {
   cursor_row = cursor_column = 0;
   image.clear();
   image_erase.clear();
+  image_update.clear();
+  image_update_base = 0;
   image_row = image_column = 0;
 }
 
@@ -93,10 +95,11 @@ void FrameWriter::ScrollText(const Frame& frame, std::string& out) {
 void FrameWriter::Write(const Frame& frame, std::string& out) {
   const bool image_changed = frame.image != shown_.image;
   bool full = !valid_ || frame.width != shown_.width || frame.height != shown_.height;
-  if (image_changed && !shown_.image.empty()) {
-    // Image pixels stay on the screen until something is drawn over them.
+  if (image_changed && !shown_.image.empty() && frame.image.empty()) {
+    // Image pixels stay on the screen until something is drawn over them; a
+    // new image replaces the old one in place.
     out += shown_.image_erase;
-    if (frame.image.empty()) full = true;
+    full = true;
   }
   if (full) {
     out += kClearScreen;
@@ -135,7 +138,9 @@ void FrameWriter::Write(const Frame& frame, std::string& out) {
 
   if (!frame.image.empty() && (image_changed || full)) {
     MoveTo(frame.image_row, frame.image_column, out);
-    out += frame.image;
+    const bool update = !full && !shown_.image.empty() && !frame.image_update.empty() &&
+                        frame.image_update_base == std::hash<std::string>{}(shown_.image);
+    out += update ? frame.image_update : frame.image;
     cursor_row_ = cursor_column_ = -1;
     style_.reset();
   }

@@ -32,6 +32,10 @@ struct Frame {
   int image_row = 0;
   int image_column = 0;
   std::string image_erase;  // bytes that remove an image this kind leaves behind
+  // The bytes that turn the image whose std::hash is image_update_base into
+  // this one (only what changed); empty when there is no such shortcut.
+  std::string image_update;
+  std::size_t image_update_base = 0;
 
   // Blank cells of the terminal's default colours.
   void Reset(int new_width, int new_height);

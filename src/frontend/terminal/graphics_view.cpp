@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "frontend/terminal/cp437.h"
+#include "frontend/terminal/pixel_image.h"
 #include "services/screenshot.h"
 
 namespace terminal {
@@ -24,6 +25,8 @@ constexpr int kDefaultCellHeight = 2;
 constexpr int kTextModeColumns = 80;
 // Kitty keeps every image it was sent; each new frame first deletes the old.
 constexpr std::string_view kKittyDeleteAll = "\x1b_Ga=d\x1b\\";
+// The one image this program shows in kitty, replaced by every new frame.
+constexpr int kKittyImageId = 1;
 
 PixelOutput DetectOutput(ChafaTermInfo* info) {
   if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1)) {
@@ -161,56 +164,37 @@ void GraphicsView::Compose(const services::Screen& screen, int cell_width, int c
                                 : FitPicture(frame.width, pixels ? frame.height - 1 : frame.height,
                                              cell_width, cell_height);
 
+  if (pixels) {
+    ComposePixels(vga, cell_width, cell_height, frame);
+    return;
+  }
   Chafa& c = *chafa_;
-  if (!c.canvas || c.columns != place.columns || c.rows != place.rows || c.pixels != pixels ||
-      c.cell_width != cell_width || c.cell_height != cell_height) {
+  if (!c.canvas || c.columns != place.columns || c.rows != place.rows) {
     if (c.canvas) chafa_canvas_unref(c.canvas);
     ChafaCanvasConfig* config = chafa_canvas_config_new();
     chafa_canvas_config_set_geometry(config, place.columns, place.rows);
-    if (pixels) {
-      chafa_canvas_config_set_pixel_mode(config, output_ == PixelOutput::kKitty
-                                                     ? CHAFA_PIXEL_MODE_KITTY
-                                                     : CHAFA_PIXEL_MODE_SIXELS);
-      chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-      chafa_canvas_config_set_cell_geometry(config, cell_width, cell_height);
-    } else {
-      if (!c.symbols) {
-        // Block shapes draw in every terminal font; braille and sextants do not.
-        c.symbols = chafa_symbol_map_new();
-        chafa_symbol_map_add_by_tags(
-            c.symbols,
-            static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
-        chafa_symbol_map_remove_by_tags(
-            c.symbols,
-            static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_AMBIGUOUS));
-      }
-      chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-      chafa_canvas_config_set_canvas_mode(config, SymbolCanvasMode(depth_));
-      chafa_canvas_config_set_symbol_map(config, c.symbols);
+    if (!c.symbols) {
+      // Block shapes draw in every terminal font; braille and sextants do not.
+      c.symbols = chafa_symbol_map_new();
+      chafa_symbol_map_add_by_tags(
+          c.symbols, static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+      chafa_symbol_map_remove_by_tags(
+          c.symbols,
+          static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_WIDE | CHAFA_SYMBOL_TAG_AMBIGUOUS));
     }
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_canvas_mode(config, SymbolCanvasMode(depth_));
+    chafa_canvas_config_set_symbol_map(config, c.symbols);
     c.canvas = chafa_canvas_new(config);
     chafa_canvas_config_unref(config);
     c.columns = place.columns;
     c.rows = place.rows;
-    c.pixels = pixels;
-    c.cell_width = cell_width;
-    c.cell_height = cell_height;
   }
 
   const services::RgbaImage image = services::RenderRgba(screen);
   if (image.width <= 0 || image.height <= 0) return;
   chafa_canvas_draw_all_pixels(c.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, image.pixels.data(),
                                image.width, image.height, image.width * 4);
-  if (pixels) {
-    GString* printed = chafa_canvas_print(c.canvas, c.info);
-    frame.image.assign(printed->str, printed->len);
-    g_string_free(printed, TRUE);
-    frame.image_row = place.row;
-    frame.image_column = place.column;
-    frame.image_erase =
-        output_ == PixelOutput::kKitty ? std::string(kKittyDeleteAll) : std::string();
-    return;
-  }
   for (int y = 0; y < place.rows; ++y) {
     for (int x = 0; x < place.columns; ++x) {
       gint fg = 0, bg = 0;
@@ -222,6 +206,51 @@ void GraphicsView::Compose(const services::Screen& screen, int cell_width, int c
     }
   }
   if (grid) ComposeTextLayer(vga, *grid, frame);
+}
+
+// Real pixels: the picture scaled by whole pixels into the terminal's pixel
+// area, as sixels or as a kitty image. Sixels go one strip of cell height at
+// a time, so that a change is sent as the strips it touches.
+void GraphicsView::ComposePixels(const services::Vga& vga, int cell_width, int cell_height,
+                                 Frame& frame) {
+  // Off the last row, where finishing an image would scroll the screen.
+  const int usable_rows = frame.height - 1;
+  const PictureSize size =
+      ScaledSize(vga.width(), vga.height(), frame.width * cell_width, usable_rows * cell_height);
+  IndexedImage image = ScalePicture(vga, size);
+  const int columns = (image.width + cell_width - 1) / cell_width;
+  const int rows = (image.height + cell_height - 1) / cell_height;
+  frame.image_row = std::max(0, (usable_rows - rows) / 2);
+  frame.image_column = std::max(0, (frame.width - columns) / 2);
+  if (output_ == PixelOutput::kKitty) {
+    frame.image = EncodeKitty(image, kKittyImageId);
+    frame.image_erase = std::string(kKittyDeleteAll);
+    shown_image_ = IndexedImage{};
+    return;
+  }
+  const bool same_layout = shown_image_.width == image.width &&
+                           shown_image_.height == image.height && shown_image_.rgb == image.rgb &&
+                           shown_place_ == cell_height;
+  std::string update;
+  for (int strip = 0; strip < rows; ++strip) {
+    const int top = strip * cell_height;
+    const int height = std::min(cell_height, image.height - top);
+    std::string bytes = "\x1b[" + std::to_string(frame.image_row + strip + 1) + ";" +
+                        std::to_string(frame.image_column + 1) + "H";
+    bytes += EncodeSixel(image, top, height, colour_registers_);
+    const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>(top) * image.width;
+    const auto end = begin + static_cast<std::ptrdiff_t>(height) * image.width;
+    const bool changed =
+        !same_layout ||
+        !std::equal(begin, end, shown_image_.pixels.begin() + (begin - image.pixels.begin()));
+    if (changed) update += bytes;
+    frame.image += bytes;
+  }
+  frame.image_update = std::move(update);
+  frame.image_update_base = shown_hash_;
+  shown_hash_ = std::hash<std::string>{}(frame.image);
+  shown_image_ = std::move(image);
+  shown_place_ = cell_height;
 }
 
 // Every text cell whose pixels still show what was printed there becomes the

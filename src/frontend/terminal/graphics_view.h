@@ -4,6 +4,7 @@
 
 #include "frontend/terminal/colours.h"
 #include "frontend/terminal/frame_writer.h"
+#include "frontend/terminal/pixel_image.h"
 #include "services/screen.h"
 
 namespace terminal {
@@ -44,6 +45,8 @@ class GraphicsView {
   GraphicsView& operator=(const GraphicsView&) = delete;
 
   PixelOutput output() const { return output_; }
+  // How many sixel colour registers the terminal said it has.
+  void set_colour_registers(int registers) { colour_registers_ = registers; }
 
   // Draws the screen's framebuffer into frame (already of the terminal's
   // size), scaled to fit and centred. With symbols, the text printed into
@@ -52,10 +55,17 @@ class GraphicsView {
 
  private:
   struct Chafa;
+  void ComposePixels(const services::Vga& vga, int cell_width, int cell_height, Frame& frame);
   void ComposeTextLayer(const services::Vga& vga, const ImagePlace& grid, Frame& frame) const;
   ColourDepth depth_;
   PixelOutput output_;
   Chafa* chafa_;
+  // Sixel terminals without an answer are taken to have the VGA's 256.
+  int colour_registers_ = 256;
+  // The last picture sent as sixels, to tell which strips changed.
+  IndexedImage shown_image_;
+  int shown_place_ = 0;
+  std::size_t shown_hash_ = 0;
 };
 
 }  // namespace terminal

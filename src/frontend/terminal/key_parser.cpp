@@ -1,5 +1,6 @@
 #include "frontend/terminal/key_parser.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -236,7 +237,14 @@ constexpr ReplyForm kReplyForms[] = {
     {'?', 'u', TerminalReply::kKittyKeyboard},
     {'>', 'm', TerminalReply::kModifyOtherKeys},
     {'?', 'c', TerminalReply::kDeviceAttributes},
+    {'?', 'S', TerminalReply::kColourRegisters},
 };
+// The device attribute that names sixel graphics.
+constexpr int kSixelAttribute = 4;
+// The report of a cell's size: CSI 6 ; height ; width t.
+constexpr int kCellSizeReport = 6;
+// XTSMGRAPHICS answers item ; status ; value, status 0 for success.
+constexpr int kGraphicsColourItem = 1;
 
 }  // namespace
 
@@ -341,9 +349,33 @@ KeyParser::Special KeyParser::ParseCsi(std::string_view bytes, bool more) const 
       if (csi.parameters.front() == form.marker && csi.final_byte == form.final_byte) {
         Special reply{S::kUnknown, Key::kUp, 0, csi.length};
         reply.reply = form.reply;
+        if (form.reply == TerminalReply::kDeviceAttributes) {
+          const auto numbers = CsiNumbers(csi.parameters.substr(1));
+          if (numbers && std::find(numbers->begin() + (numbers->empty() ? 0 : 1), numbers->end(),
+                                   kSixelAttribute) != numbers->end()) {
+            reply.reply_value = 1;
+          }
+        }
+        if (form.reply == TerminalReply::kColourRegisters) {
+          const auto numbers = CsiNumbers(csi.parameters.substr(1));
+          if (!numbers || numbers->size() != 3 || (*numbers)[0] != kGraphicsColourItem ||
+              (*numbers)[1] != 0) {
+            reply.reply = TerminalReply::kNone;
+          } else {
+            reply.reply_value = (*numbers)[2];
+          }
+        }
         return reply;
       }
     }
+  }
+  if (csi.final_byte == 't' && csi.numbers && csi.numbers->size() == 3 &&
+      csi.numbers->front() == kCellSizeReport) {
+    Special reply{S::kUnknown, Key::kUp, 0, csi.length};
+    reply.reply = TerminalReply::kCellSize;
+    reply.reply_value = (*csi.numbers)[1];
+    reply.reply_extra = (*csi.numbers)[2];
+    return reply;
   }
   if (csi.final_byte == 'u' && csi.intermediates.empty()) {
     // Kitty: CSI code [; mods] u.
@@ -456,6 +488,8 @@ ParseResult KeyParser::Parse(std::string_view bytes, bool more) const {
       case Special::Status::kUnknown: {
         ParseResult skip = SkipResult(special.consumed);
         skip.reply = special.reply;
+        skip.reply_value = special.reply_value;
+        skip.reply_extra = special.reply_extra;
         return skip;
       }
       case Special::Status::kNeedMore:
@@ -475,7 +509,23 @@ ParseResult KeyParser::Parse(std::string_view bytes, bool more) const {
   return ParseUtf8(bytes, more);
 }
 
+void KeyReader::ReadAhead() {
+  std::deque<std::string> keys = std::move(ready_);
+  ready_.clear();
+  for (std::string key = Read(0); !key.empty(); key = Read(0)) keys.push_back(std::move(key));
+  ready_ = std::move(keys);
+}
+
 std::string KeyReader::Next(int timeout_ms) {
+  if (!ready_.empty()) {
+    std::string key = std::move(ready_.front());
+    ready_.pop_front();
+    return key;
+  }
+  return Read(timeout_ms);
+}
+
+std::string KeyReader::Read(int timeout_ms) {
   for (;;) {
     if (pending_.empty()) {
       const int byte = source_.Read(timeout_ms);
@@ -493,7 +543,9 @@ std::string KeyReader::Next(int timeout_ms) {
       }
     }
     pending_.erase(0, result.consumed);
-    if (result.reply != TerminalReply::kNone && reply_hook_) reply_hook_(result.reply);
+    if (result.reply != TerminalReply::kNone && reply_hook_) {
+      reply_hook_(result.reply, result.reply_value, result.reply_extra);
+    }
     if (result.status == ParseResult::Status::kKey) return result.key;
   }
 }

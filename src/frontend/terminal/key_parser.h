@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -34,7 +35,10 @@ enum class TerminalReply : std::uint8_t {
   kNone,
   kKittyKeyboard,     // CSI ? flags u: the kitty keyboard protocol is there
   kModifyOtherKeys,   // CSI > 4 ; n m: xterm's modifyOtherKeys is there
-  kDeviceAttributes,  // CSI ? ... c: the answer every terminal gives, last
+  kColourRegisters,   // CSI ? 1 ; 0 ; n S: n sixel colour registers (XTSMGRAPHICS)
+  kDeviceAttributes,  // CSI ? ... c: the answer every terminal gives, last;
+                      // value 1 when it names sixel graphics (attribute 4)
+  kCellSize,          // CSI 6 ; height ; width t: a cell's size in pixels
 };
 
 struct ParseResult {
@@ -48,6 +52,8 @@ struct ParseResult {
   std::size_t consumed = 0;
   // With kSkip: the consumed bytes were this answer of the terminal.
   TerminalReply reply = TerminalReply::kNone;
+  int reply_value = 0;  // the number an answer carries (colour registers, cell height)
+  int reply_extra = 0;  // and its second (cell width)
 };
 
 // Turns terminal input bytes into DOS key texts: "" / one character / byte 0
@@ -75,6 +81,8 @@ class KeyParser {
     // CSI code ; mods u, xterm's CSI 27 ; mods ; code ~) instead of a key.
     char32_t code_point = 0;
     TerminalReply reply = TerminalReply::kNone;  // with kUnknown
+    int reply_value = 0;
+    int reply_extra = 0;
   };
   [[nodiscard]] static Special CharacterSpecial(char32_t code_point, std::uint8_t modifiers,
                                                 std::size_t consumed);
@@ -114,15 +122,24 @@ class KeyReader {
   // byte; "" when none came.
   [[nodiscard]] std::string Next(int timeout_ms);
 
+  // Reads whatever has arrived without waiting, keeping the keys for Next:
+  // the terminal's answers among them reach the hook now.
+  void ReadAhead();
+
   // Called with every answer of the terminal met among the keys.
-  void set_reply_hook(std::function<void(TerminalReply)> hook) { reply_hook_ = std::move(hook); }
+  void set_reply_hook(std::function<void(TerminalReply, int, int)> hook) {
+    reply_hook_ = std::move(hook);
+  }
 
  private:
-  std::function<void(TerminalReply)> reply_hook_;
+  [[nodiscard]] std::string Read(int timeout_ms);
+
+  std::function<void(TerminalReply, int, int)> reply_hook_;
   ByteSource& source_;
   const KeyParser& parser_;
   int esc_delay_ms_;
   std::string pending_;
+  std::deque<std::string> ready_;  // keys read ahead
 };
 
 }  // namespace terminal

@@ -69,7 +69,10 @@ TerminalFrontend::TerminalFrontend(int input_fd, int output_fd)
              }),
       reader_(input_, parser_),
       writer_(ColourDepth::kAnsi16) {
-  reader_.set_reply_hook([this](TerminalReply reply) { session_.TakeAnswer(reply); });
+  reader_.set_reply_hook([this](TerminalReply reply, int value, int extra) {
+    TakeAnswer(reply, value, extra);
+    session_.TakeAnswer(reply);
+  });
 }
 
 TerminalFrontend::~TerminalFrontend() {
@@ -82,6 +85,30 @@ bool TerminalFrontend::Start(std::string& error) {
   writer_ = FrameWriter(session_.depth());
   redraw_ = true;
   return true;
+}
+
+// What the terminal told about its graphics: sixel in its device attributes
+// (which the terminal database may not know, as for xterm -ti vt340), the
+// colour registers, the cell size.
+void TerminalFrontend::TakeAnswer(TerminalReply reply, int value, int extra) {
+  switch (reply) {
+    case TerminalReply::kColourRegisters:
+      colour_registers_ = value;
+      break;
+    case TerminalReply::kDeviceAttributes:
+      if (value == 1) sixel_answered_ = true;
+      break;
+    case TerminalReply::kCellSize:
+      if (value > 0 && extra > 0) {
+        cell_height_ = value;
+        cell_width_ = extra;
+      }
+      break;
+    default:
+      return;
+  }
+  graphics_.reset();  // made again with what is known now
+  redraw_ = true;
 }
 
 void TerminalFrontend::Stop() {
@@ -124,9 +151,22 @@ void TerminalFrontend::Draw(const services::Screen& screen) {
   if (!graphics && (size.columns < screen.columns() || size.rows < screen.rows())) {
     ComposeTooSmall(screen.columns(), screen.rows(), frame_);
   } else if (graphics) {
-    if (!graphics_) graphics_ = std::make_unique<GraphicsView>(session_.depth());
-    const int cell_width = size.pixel_width / size.columns;
-    const int cell_height = size.pixel_height / size.rows;
+    // The terminal's answers about its graphics may still wait unread among
+    // the keys: a program that draws need not read keys first.
+    if (!graphics_) reader_.ReadAhead();
+    if (!graphics_) {
+      graphics_ = std::make_unique<GraphicsView>(session_.depth());
+      if (sixel_answered_ && graphics_->output() == PixelOutput::kSymbols) {
+        graphics_ = std::make_unique<GraphicsView>(session_.depth(), PixelOutput::kSixel);
+      }
+      if (colour_registers_ > 0) graphics_->set_colour_registers(colour_registers_);
+    }
+    int cell_width = size.pixel_width / size.columns;
+    int cell_height = size.pixel_height / size.rows;
+    if (cell_width <= 0 || cell_height <= 0) {
+      cell_width = cell_width_;
+      cell_height = cell_height_;
+    }
     graphics_->Compose(screen, cell_width, cell_height, frame_);
   } else {
     ComposeText(screen, session_.depth(), frame_);

@@ -66,6 +66,7 @@ class TerminalFrontend : public services::Frontend {
  private:
   using SteadyClock = std::chrono::steady_clock;
 
+  void TakeAnswer(TerminalReply reply, int value, int extra);
   // Presents a frame the rate bound held back, once it is due.
   void PresentIfDue();
   void Draw(const services::Screen& screen);
@@ -84,6 +85,10 @@ class TerminalFrontend : public services::Frontend {
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   bool redraw_ = true;  // the terminal changed under us: resize, exec failure
   std::uint64_t frames_ = 0;
+  int colour_registers_ = 0;  // as the terminal answered; 0 before an answer
+  bool sixel_answered_ = false;
+  int cell_width_ = 0;  // as the terminal answered, when its window size has none
+  int cell_height_ = 0;
 };
 
 }  // namespace terminal

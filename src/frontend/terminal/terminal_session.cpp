@@ -26,10 +26,16 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
 // whole screen as scroll region, a visible cursor, and the normal screen.
 constexpr std::string_view kLeaveStart = "\x18\x1b[0m\x1b[r\x1b[?25h";
 
-// The keyboard questions: the kitty protocol's flags, xterm's modifyOtherKeys,
-// then the device attributes, which every terminal answers, so that one
-// without the others answers only that.
-constexpr std::string_view kKeyboardQueries = "\x1b[?u\x1b[?4m\x1b[c";
+// The keyboard questions: the kitty protocol's flags, xterm's modifyOtherKeys.
+// The device attributes, which every terminal answers, are asked last, so
+// that a terminal without the others answers only that.
+constexpr std::string_view kKeyboardQueries = "\x1b[?u\x1b[?4m";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+// Sixel terminals: as many colour registers as the VGA has, then how many
+// there are (XTSMGRAPHICS); asked before the device attributes.
+constexpr std::string_view kColourRegisterQueries = "\x1b[?1;3;256S\x1b[?1;1;0S";
+// A cell's size in pixels, for terminals that leave it out of the window size.
+constexpr std::string_view kCellSizeQuery = "\x1b[16t";
 // Kitty: push flag 1 (disambiguate escape codes) and pop it. Each screen has
 // a stack of its own, so the pop comes before the normal screen is back.
 constexpr std::string_view kKittyPush = "\x1b[>1u";
@@ -182,6 +188,9 @@ bool TerminalSession::Enter(std::string& error) {
   Write(description_.alternate_screen_on);
   record.answers_unread = 1;
   Write(kKeyboardQueries);
+  Write(kColourRegisterQueries);
+  Write(kCellSizeQuery);
+  Write(kDeviceAttributesQuery);
   return true;
 }
 
