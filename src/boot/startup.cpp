@@ -5,6 +5,7 @@
 #include "boot/initialise.h"
 #include "core/errors.h"
 #include "core/system.h"
+#include "editor/editor_recovery.h"
 #include "services/frontend.h"
 #include "services/host_errors.h"
 #include "shell/run_shell.h"
@@ -67,6 +68,18 @@ void WriteDebugLog(core::System& sys, std::string_view text) {
   if (text == "KillDebug") files.Kill("debug.txt");
 }
 
+namespace {
+
+// Texts an editor saved when the program was told to end are named once, at
+// the next start.
+void ReportRecoveredTexts(core::System& sys) {
+  for (const std::string& path : editor::TakeRecoveryNotes(sys)) {
+    sys.screen().PrintLine("A text that was not saved was recovered to " + path);
+  }
+}
+
+}  // namespace
+
 void ShutdownSystem(core::System& sys) {
   FreeAllExtendedMemory(sys);
   ShutdownExtendedMemoryKit(sys);
@@ -84,6 +97,7 @@ void RunSystem(core::System& sys) {
   WriteDebugLog(sys, "KillDebug");
   RunBootSequence(sys);
   InitialiseSystem(sys);
+  ReportRecoveredTexts(sys);
   shell::RunShell(sys, "");
   ShutdownSystem(sys);
 }
@@ -115,6 +129,11 @@ int RunHalvo(services::Host& host) {
       return ShutdownOnRequest(sys);
     } catch (const std::bad_alloc&) {
       code = services::err::kOutOfMemory;
+    } catch (const services::HangUp&) {
+      // Told to end by a signal: the shutdown runs, and the front end's
+      // caller then lets the signal take its course.
+      (void)ShutdownOnRequest(sys);
+      throw;
     }
     if (code != 0) {
       try {
@@ -125,6 +144,9 @@ int RunHalvo(services::Host& host) {
         return exit.status;
       } catch (const services::EndRequested&) {
         return ShutdownOnRequest(sys);
+      } catch (const services::HangUp&) {
+        (void)ShutdownOnRequest(sys);
+        throw;
       }
     }
     if (sys.state.Reboot == 0) return 0;

@@ -2,10 +2,14 @@
 
 #include "core/system.h"
 #include "core/util.h"
+#include "editor/editor_files.h"
 #include "editor/editor_keys.h"
 #include "editor/editor_menu.h"
+#include "editor/editor_recovery.h"
 #include "editor/editor_screen.h"
 #include "editor/editor_state.h"
+#include "services/frontend.h"
+#include "services/host_errors.h"
 
 namespace editor {
 
@@ -51,25 +55,9 @@ void SetTextScreen(core::System& sys) {
   screen.SetTextGeometry(kScreenColumns, kScreenRows);
 }
 
-}  // namespace
-
-void EditFile(core::System& sys, std::string_view path) {
-  auto& screen = sys.screen();
-  const bool cursor_was_visible = screen.cursor_visible();
-  SetTextScreen(sys);
-  // The editor draws its own cursor.
-  screen.set_cursor_visible(false);
-
-  EditorState state;
-  state.path = std::string(path);
-  state.started_with_file = !state.path.empty();
-  // Loaded before the first key is read, so that no key typed ahead goes
-  // into a buffer the load then empties.
-  MenuAction action = state.started_with_file ? MenuAction::kOpenAtStart : MenuAction::kNone;
-  bool quit = RunAction(sys, state, action);
-  DrawEditor(sys, state);
-  CursorBlink blink(sys);
-
+// Keys until Quit ends the text.
+void RunKeys(core::System& sys, EditorState& state, bool quit, CursorBlink& blink) {
+  MenuAction action = MenuAction::kNone;
   while (!quit) {
     blink.Update(state);
     const std::string key = sys.keyboard().Poll();
@@ -89,6 +77,39 @@ void EditFile(core::System& sys, std::string_view path) {
     if (action == MenuAction::kNone) continue;
     quit = RunAction(sys, state, action);
     if (!quit) DrawEditor(sys, state);
+  }
+}
+
+}  // namespace
+
+void EditFile(core::System& sys, std::string_view path) {
+  auto& screen = sys.screen();
+  const bool cursor_was_visible = screen.cursor_visible();
+  SetTextScreen(sys);
+  // The editor draws its own cursor.
+  screen.set_cursor_visible(false);
+
+  EditorState state;
+  state.path = std::string(path);
+  state.started_with_file = !state.path.empty();
+  // Loaded before the first key is read, so that no key typed ahead goes
+  // into a buffer the load then empties.
+  MenuAction action = state.started_with_file ? MenuAction::kOpenAtStart : MenuAction::kNone;
+  bool quit = RunAction(sys, state, action);
+  DrawEditor(sys, state);
+  CursorBlink blink(sys);
+
+  try {
+    RunKeys(sys, state, quit, blink);
+  } catch (const services::HangUp&) {
+    // Told to end with changes unsaved: the text goes to a recovery file
+    // first, as full-screen editors do on a hang-up.
+    if (state.Modified && EditBufferPresent(sys)) (void)WriteRecovery(sys, state);
+    throw;
+  } catch (const services::EndRequested&) {
+    // The window was closed: the same.
+    if (state.Modified && EditBufferPresent(sys)) (void)WriteRecovery(sys, state);
+    throw;
   }
   screen.set_cursor_visible(cursor_was_visible);
 }

@@ -2,6 +2,7 @@
 // installation folder it is started in. The terminal is the default; the
 // option "--window", or HALVO_FRONTEND=window in the environment (which a
 // restart from the crash screen keeps), opens a window instead.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -13,6 +14,7 @@
 #include "frontend/terminal/terminal_frontend.h"
 #include "frontend/window/window_frontend.h"
 #include "services/host.h"
+#include "services/host_errors.h"
 
 namespace {
 
@@ -38,6 +40,13 @@ int RunOn(FrontendType& frontend, const std::filesystem::path& root) {
     host.state_trace = services::StateTraceWanted(std::getenv(services::kStateTraceVariable));
     frontend.Attach(host.screen);
     status = boot::RunHalvo(host);
+  } catch (const services::HangUp& hang_up) {
+    // The shutdown has run: the terminal is given back, then the signal
+    // takes its ordinary course.
+    frontend.Stop();
+    std::signal(hang_up.signal, SIG_DFL);
+    std::raise(hang_up.signal);
+    return 128 + hang_up.signal;
   } catch (const std::exception& failure) {
     frontend.Stop();
     std::fprintf(stderr, "halvo: %s\n", failure.what());

@@ -30,4 +30,11 @@ constexpr int kPathNotFound = 76;
 // unwinds for every other number.
 using ErrorSink = std::function<void(int code)>;
 
+// The terminal hung up, or the program was told to end (SIGHUP, SIGTERM):
+// thrown where the front end waits for a key, so that the run unwinds
+// through whatever holds unsaved work to the shutdown before it ends.
+struct HangUp {
+  int signal;
+};
+
 }  // namespace services

@@ -211,3 +211,48 @@ TEST_F(HalvoInTmux, SmallTerminalShowsAMessageUntilEnlarged) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hang-up in the editor with unsaved text: the text is in a recovery file
+// of the store, the work folders are gone, and the next start says where.
+TEST_F(HalvoInTmux, AHangUpKeepsTheEditorsUnsavedText) {
+  StartHalvo("xterm-256color");
+  ReachPrompt();
+  tmux_->TypeLine("edit notes");
+  tmux_->Type("unsaved words");
+  ASSERT_TRUE(tmux_->WaitFor("unsaved words", seconds(10))) << tmux_->Capture();
+  const int pid = HalvoPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGHUP), 0);
+  ASSERT_TRUE(Ended(pid)) << tmux_->Capture();
+  EXPECT_TRUE(tmux_->WaitFor(std::string(kStatusMark) + std::to_string(128 + SIGHUP), seconds(5)))
+      << tmux_->Capture();
+  EXPECT_FALSE(fs::exists(root_ / "ARR")) << "the shutdown ran";
+  EXPECT_FALSE(fs::exists(root_ / "TEMP")) << "the shutdown ran";
+
+  const std::string note =
+      terminal_test::RunProgram({"cat", (root_ / "RECOVER.TXT").string()}).output;
+  ASSERT_TRUE(note.ends_with("notes.save\r\n") || note.ends_with("notes.save\n")) << note;
+  const std::string path = note.substr(0, note.find_first_of("\r\n"));
+  const fs::path tool = fs::path(HALVO_BIN_DIR) / "hlvfs";
+  const auto text = RunProgram({tool.string(), "-C", root_.string(), "cat", path});
+  EXPECT_EQ(text.status, 0);
+  EXPECT_EQ(text.output, "unsaved words\r") << path;
+
+  tmux_->TypeLine("clear");
+  StartHalvo("xterm-256color");
+  // The root user made at the first start logs in.
+  ASSERT_TRUE(tmux_->WaitFor("login:", kBootTimeout)) << tmux_->Capture();
+  tmux_->TypeLine("tester");
+  ASSERT_TRUE(tmux_->WaitFor("password:", seconds(10))) << tmux_->Capture();
+  tmux_->TypeLine("secret");
+  EXPECT_TRUE(tmux_->WaitFor("A text that was not saved was recovered to " + path, seconds(30)))
+      << tmux_->Capture();
+  ASSERT_TRUE(tmux_->WaitFor("]#", seconds(20))) << tmux_->Capture();
+  tmux_->TypeLine("exit");
+  EXPECT_TRUE(tmux_->WaitFor(std::string(kStatusMark) + "0", seconds(30))) << tmux_->Capture();
+  EXPECT_FALSE(fs::exists(root_ / "RECOVER.TXT")) << "said once";
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "frontend/terminal/text_view.h"
+#include "services/host_errors.h"
 
 namespace terminal {
 
@@ -23,6 +24,26 @@ int MillisecondsUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
+namespace {
+
+bool run_ended = false;
+
+// Ends the run once, by the hang-up the environment unwinds with to its
+// shutdown; the shutdown after it may still read the clock or wait.
+void EndRun(int signal_number) {
+  if (run_ended) return;
+  run_ended = true;
+  throw services::HangUp{signal_number};
+}
+
+// SIGTERM or SIGHUP came: every wait and every look at the keys or the clock
+// ends the run, so that a busy program ends too.
+void EndIfRequested() {
+  if (RequestedEnd() != 0) EndRun(RequestedEnd());
+}
+
+}  // namespace
+
 int TerminalInput::Read(int timeout_ms) {
   if (start_ < end_) return buffer_[start_++];
   const auto deadline =
@@ -30,6 +51,7 @@ int TerminalInput::Read(int timeout_ms) {
   for (;;) {
     pollfd fds[2] = {{session_.input_fd(), POLLIN, 0}, {session_.resize_fd(), POLLIN, 0}};
     const int wait = timeout_ms < 0 ? -1 : MillisecondsUntil(deadline);
+    EndIfRequested();
     const int ready = ::poll(fds, session_.resize_fd() >= 0 ? 2 : 1, wait);
     if (ready < 0) {
       if (errno == EINTR) continue;
@@ -45,16 +67,17 @@ int TerminalInput::Read(int timeout_ms) {
         return buffer_[start_++];
       }
       if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      // The terminal is gone: end as a hang-up does, terminal restored
+      // The terminal is gone: end as a hang-up does, through the shutdown
       // (also when hang-ups are ignored, since no key can come any more).
-      ::raise(SIGHUP);
-      std::exit(128 + SIGHUP);
+      EndRun(SIGHUP);
+      return -1;
     }
     if (timeout_ms >= 0 && MillisecondsUntil(deadline) == 0) return -1;
   }
 }
 
 bool TerminalInput::Pending() {
+  EndIfRequested();
   if (start_ < end_) return true;
   pollfd ready{session_.input_fd(), POLLIN, 0};
   return ::poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN);
@@ -180,11 +203,13 @@ void TerminalFrontend::Draw(const services::Screen& screen) {
 }
 
 std::string TerminalFrontend::PollKey() {
+  EndIfRequested();
   PresentIfDue();
   return reader_.Next(0);
 }
 
 std::string TerminalFrontend::WaitKey() {
+  EndIfRequested();
   // What is already waiting is read first: it may be no key at all (the
   // terminal's answers to the start-up questions), and the frame before the
   // wait must not be put off for it.
@@ -195,6 +220,7 @@ std::string TerminalFrontend::WaitKey() {
 }
 
 services::WallTime TerminalFrontend::Now() {
+  EndIfRequested();
   PresentIfDue();
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
@@ -213,6 +239,7 @@ void TerminalFrontend::Sleep(double seconds) {
   const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                  std::chrono::duration<double>(seconds));
   for (;;) {
+    EndIfRequested();
     PresentIfDue();
     auto wake = deadline;
     // A frame held back by the rate bound is shown when it falls due, not

@@ -17,10 +17,14 @@ namespace terminal {
 
 namespace {
 
-// Signals that end the program: the terminal is restored, then the signal
-// takes its ordinary course.
-constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGABRT,
-                                  SIGSEGV, SIGBUS,  SIGFPE, SIGILL};
+// Signals that end the program at once: the terminal is restored, then the
+// signal takes its ordinary course.
+constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Signals that ask the program to end: they are noted, and the next wait for
+// a key ends the run through its shutdown (RequestedEnd).
+constexpr int kEndRequestSignals[] = {SIGTERM, SIGHUP};
+
+volatile std::sig_atomic_t requested_end = 0;
 
 // CAN ends any sequence a signal may have cut short; then plain colours, the
 // whole screen as scroll region, a visible cursor, and the normal screen.
@@ -92,6 +96,10 @@ void OnEndingSignal(int signal_number) {
   errno = saved_errno;
 }
 
+void OnEndRequest(int signal_number) {
+  requested_end = signal_number;
+}
+
 void InstallHandlers() {
   RestoreRecord& record = Record();
   if (record.handlers_installed) return;
@@ -104,6 +112,14 @@ void InstallHandlers() {
     // A signal the caller chose to ignore stays ignored (nohup).
     if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     ::sigaction(s, &action, nullptr);
+  }
+  struct sigaction request {};
+  request.sa_handler = OnEndRequest;
+  sigemptyset(&request.sa_mask);
+  for (const int s : kEndRequestSignals) {
+    struct sigaction old {};
+    if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(s, &request, nullptr);
   }
   std::atexit(RestoreTerminal);
 }
@@ -134,6 +150,10 @@ sigset_t ResizeSignals() {
 }
 
 }  // namespace
+
+int RequestedEnd() {
+  return requested_end;
+}
 
 TerminalSession::TerminalSession(int input_fd, int output_fd)
     : input_fd_(input_fd), output_fd_(output_fd) {}

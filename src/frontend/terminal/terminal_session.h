@@ -10,6 +10,9 @@
 
 namespace terminal {
 
+// The signal (SIGTERM, SIGHUP) that asked the program to end, or 0.
+[[nodiscard]] int RequestedEnd();
+
 struct TerminalSize {
   int columns = 0;
   int rows = 0;
