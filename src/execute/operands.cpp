@@ -11,6 +11,7 @@
 #include "execute/machine_state.h"
 #include "execute/system_variables.h"
 #include "execute/values.h"
+#include "services/bytes.h"
 #include "wrapper/xmem.h"
 
 namespace execute {
@@ -20,14 +21,13 @@ namespace {
 constexpr std::int16_t kLengthBytes = 2;
 
 std::int16_t LengthAt(std::string_view bytes) {
-  const auto low = bytes.size() > 0 ? static_cast<std::uint8_t>(bytes[0]) : 0;
-  const auto high = bytes.size() > 1 ? static_cast<std::uint8_t>(bytes[1]) : 0;
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
+  return static_cast<std::int16_t>(services::le::U16At(bytes, 0));
 }
 
 std::string LengthBytes(std::size_t length) {
-  const auto value = static_cast<std::uint16_t>(length);
-  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+  std::string bytes;
+  services::le::AppendU16(bytes, static_cast<std::uint16_t>(length));
+  return bytes;
 }
 
 core::ProcessRecord& RecordOf(core::System& sys, int process) {
@@ -196,8 +196,7 @@ void JumpTo(core::System& sys, int process, std::int32_t target) {
 
 std::int16_t Step::Word(int n) const {
   const std::size_t at = 2 * static_cast<std::size_t>(n - 1);
-  return static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(operands_[at] | operands_[at + 1] << 8));
+  return static_cast<std::int16_t>(services::le::U16(operands_.data() + at));
 }
 
 std::string Step::Value(int n) const {
