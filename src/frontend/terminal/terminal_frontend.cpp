@@ -222,16 +222,7 @@ std::string TerminalFrontend::WaitKey() {
 services::WallTime TerminalFrontend::Now() {
   EndIfRequested();
   PresentIfDue();
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  services::WallTime wall;
-  wall.year = local.tm_year + 1900;
-  wall.month = local.tm_mon + 1;
-  wall.day = local.tm_mday;
-  wall.seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
-  return wall;
+  return services::LocalWallTime();
 }
 
 void TerminalFrontend::Sleep(double seconds) {
