@@ -1,6 +1,5 @@
 #include "tools/ks5x/workspace.h"
 
-
 #include <fstream>
 #include <iterator>
 
