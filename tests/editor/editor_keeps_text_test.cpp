@@ -16,26 +16,14 @@
 
 namespace {
 
+using editor_test::DialogText;
 using editor_test::EditorFixture;
+using editor_test::FileCount;
+using editor_test::kCtrlF;
+using editor_test::Menu;
 namespace keys = scripted::keys;
 
-const std::string kCtrlF = "\x06";
 const std::string kText = "precious text";
-
-void Menu(EditorFixture& f, char entry) {
-  f.frontend.Key(kCtrlF);
-  f.frontend.Type(std::string(1, entry));
-}
-
-std::string DialogText(const EditorFixture& f, int row, int column, int width) {
-  std::string text = f.RowPart(row, column + 1, width - 2);
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
-}
-
-int FileCount(EditorFixture& f) {
-  return hlvfs::ReadListFile(f.sys, hlvfs::kFileListPath).visible();
-}
 
 void ExpectAllKeysUsed(const EditorFixture& f, const std::string& name) {
   EXPECT_EQ(f.frontend.entries_left(), 0u)

@@ -208,4 +208,25 @@ class EditorFixture {
   core::System sys;
 };
 
+// The editor's menu key.
+inline const std::string kCtrlF = "\x06";
+
+// Opens the menu and picks an entry by its letter.
+inline void Menu(EditorFixture& f, char entry) {
+  f.frontend.Key(kCtrlF);
+  f.frontend.Type(std::string(1, entry));
+}
+
+// The inner text of a dialog row, between its borders.
+inline std::string DialogText(const EditorFixture& f, int row, int column, int width) {
+  std::string text = f.RowPart(row, column + 1, width - 2);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+// How many files the store holds.
+inline int FileCount(EditorFixture& f) {
+  return hlvfs::ReadListFile(f.sys, hlvfs::kFileListPath).visible();
+}
+
 }  // namespace editor_test
