@@ -59,6 +59,8 @@ bool IsRefusedName(std::string_view leaf) {
 }
 
 void MakeDir(core::System& sys, std::string_view path) {
+  // From the test that the name is free to the new record.
+  const auto store_lock = HoldStore(sys);
   const std::int32_t saved = sys.state.CurDir;
   const std::string leaf = WalkPath(sys, path);
   if (leaf != kDirNotFound && FindEntry(sys, leaf, kDirKind) == 0 && !IsRefusedName(leaf)) {
@@ -141,6 +143,8 @@ std::vector<ListingEntry> ParseListingText(std::string_view listing) {
 }
 
 bool RemoveDirEntry(core::System& sys, std::string_view name) {
+  // The index found must still be the record's when it is removed.
+  const auto store_lock = HoldStore(sys);
   const ListFile list = ReadListFile(sys, kDirListPath);
   if (!list.exists) return false;
   const auto index = FindRecordIndex(sys, list, name);

@@ -127,12 +127,16 @@ std::int64_t HandleSize(std::string_view handle) {
 }
 
 void NewFile(core::System& sys, std::string_view path) {
+  const auto store_lock = HoldStore(sys);
   const std::int32_t saved = sys.state.CurDir;
   (void)CreateFile(sys, WalkPath(sys, path), {});
   sys.state.CurDir = saved;
 }
 
 bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view data) {
+  // Finding the file and making it when missing are one step: two writers of
+  // one new name make one file.
+  const auto store_lock = HoldStore(sys);
   const std::int32_t saved = sys.state.CurDir;
   const std::string leaf = WalkPath(sys, path);
   bool written = false;
@@ -186,6 +190,7 @@ VFileHandle WriteVFileAt(core::System& sys, std::string_view data, std::int64_t 
 }
 
 void RemoveFiles(core::System& sys, std::string_view mask_path) {
+  const auto store_lock = HoldStore(sys);
   const std::int32_t saved = sys.state.CurDir;
   std::string full(mask_path);
   if (full.ends_with('/')) full += kAllNames;
@@ -212,6 +217,9 @@ void RemoveFiles(core::System& sys, std::string_view mask_path) {
 }
 
 void RemoveDirTree(core::System& sys, std::string_view mask_path) {
+  // The walk's scratch files in TEMP have fixed names, shared by every
+  // remover of the store, and it reads the lists it then changes.
+  const auto store_lock = HoldStore(sys);
   const std::int32_t saved = sys.state.CurDir;
   const auto listed = ListInto(sys, mask_path, kListDirs, kTreeListPath);
   const std::string leaf = WalkPath(sys, mask_path);

@@ -275,6 +275,10 @@ void SetCurDrive(core::System& sys, std::int32_t id) {
 void StoreStartHook(core::System&) {}
 void StoreStopHook(core::System&) {}
 
+services::HostFiles::LockHold HoldStore(core::System& sys) {
+  return sys.files().HoldLock(kStoreLockPath);
+}
+
 bool ReplaceListFile(core::System& sys, std::string_view path, std::string_view bytes,
                      const std::function<void()>& undo) {
   return sys.files().ReplaceFile(path, bytes, undo);
@@ -287,6 +291,7 @@ bool AddRecord(core::System& sys, std::string_view list_path, std::string_view n
 
 bool AddRecord(core::System& sys, std::string_view list_path, std::string_view name,
                std::int32_t id, const std::function<void()>& undo) {
+  const auto store_lock = HoldStore(sys);
   std::string list = ReadWholeListFile(sys, list_path);
   if (list.empty()) list = Int16Bytes(0);
   const std::int16_t count = ReadInt16(list, 0);
@@ -325,6 +330,7 @@ std::string StoreRefusalText(std::string_view list_path, std::int16_t count, int
 }
 
 void RemoveRecordAt(core::System& sys, std::string_view list_path, int index) {
+  const auto store_lock = HoldStore(sys);
   if (!sys.files().CanOpenForReading(list_path)) return;
   std::string list = ReadWholeListFile(sys, list_path);
   const std::int16_t count = ReadInt16(list, 0);

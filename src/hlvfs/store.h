@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/host_files.h"
+
 namespace core {
 class System;
 }
@@ -22,6 +24,8 @@ inline constexpr std::string_view kStoreFolder = "HLVFS/";
 inline constexpr std::string_view kFileListPath = "HLVFS/FileList.hff";
 inline constexpr std::string_view kDirListPath = "HLVFS/DirList.hfd";
 inline constexpr std::string_view kDriveListPath = "HLVFS/DrvList.drv";
+// The lock file of the store's writers: HALVO and the hlvfs tool beside it.
+inline constexpr std::string_view kStoreLockPath = "HLVFS/Store.lck";
 // Content files are named as HostPathOf names them, in the upper case the
 // host stores every name in.
 inline constexpr std::string_view kContentExtension = ".HFF";
@@ -158,6 +162,12 @@ void SetCurDrive(core::System& sys, std::int32_t id);
 // nothing open, so there is nothing to start or stop.
 void StoreStartHook(core::System& sys);
 void StoreStopHook(core::System& sys);
+
+// Holds the store's lock for one operation that reads a list and writes it
+// again, so that two processes updating the store never lose each other's
+// records. Every operation that adds or removes a record holds it; nested
+// holds share the first. Reads need none: lists are replaced whole.
+[[nodiscard]] services::HostFiles::LockHold HoldStore(core::System& sys);
 
 // Adds a record for name in the current directory and drive with the context
 // bytes. False, and nothing written, when the list cannot take another

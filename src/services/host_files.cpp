@@ -532,4 +532,20 @@ void HostFiles::CloseAll() {
   open_.clear();
 }
 
+HostFiles::LockHold HostFiles::HoldLock(std::string_view path) {
+  const fs::path host = Resolve(path);
+  std::erase_if(locks_, [](const auto& entry) { return entry.second.expired(); });
+  for (const auto& [file, weak] : locks_) {
+    if (file == host) {
+      if (auto held = weak.lock()) return held;
+    }
+  }
+  // flock locks belong to an open file, not to the process: a second
+  // opening here would wait for the first for ever, so a nested hold shares
+  // it instead.
+  auto held = std::make_shared<const HostLock>(HostLock::Take(host, true));
+  locks_.emplace_back(host, held);
+  return held;
+}
+
 }  // namespace services

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "services/host_errors.h"
+#include "services/host_lock.h"
 
 namespace services {
 
@@ -105,6 +107,14 @@ class HostFiles {
   // Closes every file still open (shutdown, crash screen).
   void CloseAll();
 
+  // Holds the exclusive lock of the lock file at path (made when missing)
+  // until the last answer for it is dropped, waiting while another process
+  // holds it. A hold taken while this one lives shares it, so operations
+  // that hold the lock may call each other. A lock file that cannot be made
+  // (a read-only folder) holds nothing: there is nothing to write then.
+  using LockHold = std::shared_ptr<const HostLock>;
+  [[nodiscard]] LockHold HoldLock(std::string_view path);
+
   // The host path a system path names (for the few callers that must hand a
   // real path to the outside, such as exec).
   [[nodiscard]] std::filesystem::path Resolve(std::string_view path) const;
@@ -118,6 +128,7 @@ class HostFiles {
   std::filesystem::path root_;
   ErrorSink sink_;
   std::vector<std::weak_ptr<HostFile::State>> open_;
+  std::vector<std::pair<std::filesystem::path, std::weak_ptr<const HostLock>>> locks_;
 };
 
 // The DOS file-name match: "*" and "?" within the name and the extension
