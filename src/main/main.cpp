@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "boot/run_lock.h"
 #include "boot/startup.h"
 #include "frontend/terminal/terminal_frontend.h"
 #include "frontend/window/window_frontend.h"
@@ -75,6 +76,13 @@ int main(int argc, char** argv) {
   if (cwd_error) {
     std::fprintf(stderr, "halvo: cannot find the installation folder: %s\n",
                  cwd_error.message().c_str());
+    return 1;
+  }
+  // Before the front end or the folder is touched: a second HALVO here would
+  // share the store, the work folders and the user list with the first.
+  const boot::RunLock run_lock = boot::TakeRunLock(root);
+  if (run_lock.refused()) {
+    std::fprintf(stderr, "halvo: %s\n", run_lock.refusal.c_str());
     return 1;
   }
   if (WindowChosen(argc, argv)) return StartAndRun<window::WindowFrontend>(root);
