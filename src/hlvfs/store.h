@@ -24,8 +24,9 @@ inline constexpr std::string_view kStoreFolder = "HLVFS/";
 inline constexpr std::string_view kFileListPath = "HLVFS/FileList.hff";
 inline constexpr std::string_view kDirListPath = "HLVFS/DirList.hfd";
 inline constexpr std::string_view kDriveListPath = "HLVFS/DrvList.drv";
-// The lock file of the store's writers: HALVO and the hlvfs tool beside it.
-inline constexpr std::string_view kStoreLockPath = "HLVFS/Store.lck";
+// The lock file of the store's writers, HALVO and the hlvfs tool beside it.
+// It lies beside the store's folder, which keeps holding the store alone.
+inline constexpr std::string_view kStoreLockPath = "HLVFS.LCK";
 // Content files are named as HostPathOf names them, in the upper case the
 // host stores every name in.
 inline constexpr std::string_view kContentExtension = ".HFF";
