@@ -197,6 +197,48 @@ TEST_F(HalvoInTmux, PromptAfterAMode13ProgramIsText) {
   EXPECT_TRUE(tmux_->WaitFor(kStatusMark, seconds(30))) << tmux_->Capture();
 }
 
+// A second start in the folder of a running HALVO is refused before it does
+// anything, and the first goes on as before.
+TEST_F(HalvoInTmux, ASecondStartInTheFolderIsRefusedAndTheFirstRunsOn) {
+  StartHalvo("xterm-256color");
+  ReachPrompt();
+  const int first = HalvoPid();
+  ASSERT_GT(first, 0);
+  const std::string second = "cd '" + root_.string() + "' && TERM=xterm-256color ./BIN/HALVO";
+  const terminal_test::ProgramResult refused = RunProgram({"sh", "-c", second + " 2>&1"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.output, "halvo: Halvo is already running in this folder (process " +
+                                std::to_string(first) + ").\n");
+  EXPECT_TRUE(fs::is_directory(root_ / "ARR"));
+  EXPECT_TRUE(fs::is_directory(root_ / "TEMP"));
+  // The first one still works, and its stored files with it.
+  tmux_->TypeLine("help > h1");
+  tmux_->TypeLine("cat h1");
+  EXPECT_TRUE(tmux_->WaitFor("built in command prompt help.", seconds(10))) << tmux_->Capture();
+  tmux_->TypeLine("exit");
+  ASSERT_TRUE(tmux_->WaitFor(std::string(kStatusMark) + "0", seconds(30))) << tmux_->Capture();
+}
+
+// A HALVO killed with SIGKILL leaves no lock behind: the next start boots.
+TEST_F(HalvoInTmux, AStartAfterTheHolderWasKilledBoots) {
+  StartHalvo("xterm-256color");
+  ASSERT_TRUE(tmux_->WaitFor("Loading", seconds(10))) << tmux_->Capture();
+  const int pid = HalvoPid();
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(::kill(pid, SIGKILL), 0);
+  ASSERT_TRUE(Ended(pid));
+  // The killed program could not give the terminal back: Enter is no line
+  // end until stty has set it right, a line feed is.
+  tmux_->Type("stty sane; clear");
+  tmux_->Press("C-j");
+  ASSERT_TRUE(tmux_->WaitForGone("Loading", seconds(10))) << tmux_->Capture();
+  StartHalvo("xterm-256color");
+  ASSERT_TRUE(tmux_->WaitFor("Loading", seconds(10))) << tmux_->Capture();
+  EXPECT_EQ(tmux_->Capture().find("already running"), std::string::npos) << tmux_->Capture();
+  ASSERT_EQ(::kill(HalvoPid(), SIGTERM), 0);
+  EXPECT_TRUE(tmux_->WaitFor(kStatusMark, seconds(10))) << tmux_->Capture();
+}
+
 TEST_F(HalvoInTmux, SmallTerminalShowsAMessageUntilEnlarged) {
   StartHalvo("tmux-256color");
   ASSERT_TRUE(tmux_->WaitFor("Loading", seconds(10))) << tmux_->Capture();
