@@ -1,10 +1,12 @@
 // Without a display, "--window" ends at once: one line on stderr, status 1,
-// nothing sent to the terminal and nothing made in the installation folder.
+// nothing sent to the terminal and nothing made in the installation folder
+// but the lock file that keeps a second HALVO out of it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "boot/run_lock.h"
 #include "frontend/scripted/temp_folder.h"
 #include "run_program.h"
 
@@ -38,7 +40,12 @@ TEST(WindowWithoutDisplay, EndsAtOnceWithOneLineAndStatusOne) {
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << row.how << ": " << err;
     EXPECT_EQ(err.rfind("halvo: ", 0), 0u) << row.how << ": " << err;
     EXPECT_EQ(window_test::ReadAll(started.out), "") << row.how;
-    EXPECT_TRUE(std::filesystem::is_empty(root.path())) << row.how << ": the run never began";
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+      made.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(made, std::vector<std::string>{std::string(boot::kRunLockName)})
+        << row.how << ": the run never began";
   }
 }
 
