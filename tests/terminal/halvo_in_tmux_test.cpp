@@ -227,12 +227,13 @@ TEST_F(HalvoInTmux, AStartAfterTheHolderWasKilledBoots) {
   ASSERT_GT(pid, 0);
   ASSERT_EQ(::kill(pid, SIGKILL), 0);
   ASSERT_TRUE(Ended(pid));
-  // The killed program could not give the terminal back: Enter is no line
-  // end until stty has set it right, a line feed is.
-  tmux_->Type("stty sane; clear");
+  // The killed program could not give the terminal back: Enter may be no
+  // line end until the terminal is reset, a line feed is.
+  tmux_->Type("stty sane; printf '\\033c'");
   tmux_->Press("C-j");
   ASSERT_TRUE(tmux_->WaitForGone("Loading", seconds(10))) << tmux_->Capture();
-  StartHalvo("xterm-256color");
+  tmux_->Type(std::string("TERM=xterm-256color ./BIN/HALVO") + kStatusCommand);
+  tmux_->Press("C-j");
   ASSERT_TRUE(tmux_->WaitFor("Loading", seconds(10))) << tmux_->Capture();
   EXPECT_EQ(tmux_->Capture().find("already running"), std::string::npos) << tmux_->Capture();
   ASSERT_EQ(::kill(HalvoPid(), SIGTERM), 0);
