@@ -43,22 +43,8 @@ std::vector<char32_t> Utf8CodePoints(std::string_view utf8) {
   std::vector<char32_t> points;
   std::size_t i = 0;
   while (i < utf8.size()) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    std::size_t length = 0;
-    char32_t cp = 0;
-    if (lead < 0x80) {
-      length = 1;
-      cp = lead;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      cp = lead & 0x07;
-    }
+    const auto [length, bits] = ReadUtf8Lead(static_cast<unsigned char>(utf8[i]));
+    char32_t cp = bits;
     std::size_t used = 1;
     if (length > 0) {
       while (used < length && i + used < utf8.size() &&

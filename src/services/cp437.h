@@ -52,6 +52,21 @@ inline constexpr std::array<char32_t, 256> kCp437Glyphs = {
 // U+FFFD.
 [[nodiscard]] std::vector<char32_t> Utf8CodePoints(std::string_view utf8);
 
+// What a UTF-8 lead byte says: the sequence's length in bytes and the
+// code-point bits it carries; length 0 for a continuation byte or a byte that
+// never leads (C0, C1, F5-FF).
+struct Utf8Lead {
+  std::size_t length;
+  char32_t bits;
+};
+[[nodiscard]] constexpr Utf8Lead ReadUtf8Lead(unsigned char lead) {
+  if (lead < 0x80) return {1, lead};
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, static_cast<char32_t>(lead & 0x1F)};
+  if (lead >= 0xE0 && lead <= 0xEF) return {3, static_cast<char32_t>(lead & 0x0F)};
+  if (lead >= 0xF0 && lead <= 0xF4) return {4, static_cast<char32_t>(lead & 0x07)};
+  return {0, 0};
+}
+
 // Appends the UTF-8 form of a code point (invalid ones as U+FFFD).
 void AppendUtf8(char32_t code_point, std::string& out);
 

@@ -448,21 +448,10 @@ std::string KeyParser::KeyText(const Special& special) {
 }
 
 ParseResult KeyParser::ParseUtf8(std::string_view bytes, bool more) const {
-  const auto lead = static_cast<unsigned char>(bytes[0]);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return SkipResult(1);  // a stray continuation byte or an invalid lead
-  }
+  const auto [length, bits] = services::ReadUtf8Lead(static_cast<unsigned char>(bytes[0]));
+  // A stray continuation byte or a byte that never leads.
+  if (length < 2) return SkipResult(1);
+  char32_t cp = bits;
   for (std::size_t i = 1; i < length; ++i) {
     if (i >= bytes.size()) return more ? NeedMoreResult() : SkipResult(bytes.size());
     const auto c = static_cast<unsigned char>(bytes[i]);
