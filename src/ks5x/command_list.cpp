@@ -58,6 +58,22 @@ std::array<char, N> Padded(std::string_view text) {
   return field;
 }
 
+// What a lookup in a mode answers for the entry found in a slot; an unknown
+// mode answers kLookupBadMode.
+std::int16_t EntryField(const core::CommandEntry& entry, std::int16_t slot, LookupMode mode) {
+  switch (mode) {
+    case LookupMode::kNumber:
+      return slot;
+    case LookupMode::kMinimum:
+      return entry.minimum;
+    case LookupMode::kKind:
+      return entry.kind;
+    case LookupMode::kMaximum:
+      return entry.maximum;
+  }
+  return kLookupBadMode;
+}
+
 }  // namespace
 
 std::string EntryName(const core::CommandEntry& entry) {
@@ -102,18 +118,7 @@ std::int16_t CommandIndex::Find(std::string_view name) const {
 
 std::int16_t CommandIndex::Field(std::int16_t slot, LookupMode mode) const {
   if (slot < 0) return slot;
-  const core::CommandEntry& entry = table_[static_cast<std::size_t>(slot)];
-  switch (mode) {
-    case LookupMode::kNumber:
-      return slot;
-    case LookupMode::kMinimum:
-      return entry.minimum;
-    case LookupMode::kKind:
-      return entry.kind;
-    case LookupMode::kMaximum:
-      return entry.maximum;
-  }
-  return kLookupBadMode;
+  return EntryField(table_[static_cast<std::size_t>(slot)], slot, mode);
 }
 
 std::int16_t LookupCommand(const core::CommandTable& table, std::string_view name, int mode,
@@ -125,17 +130,7 @@ std::int16_t LookupCommand(const core::CommandTable& table, std::string_view nam
     const std::string entry_name = EntryName(entry);
     if (entry_name == kTerminator) return kLookupNotFound;
     if (entry_name != name) continue;
-    switch (static_cast<LookupMode>(mode)) {
-      case LookupMode::kNumber:
-        return static_cast<std::int16_t>(slot);
-      case LookupMode::kMinimum:
-        return entry.minimum;
-      case LookupMode::kKind:
-        return entry.kind;
-      case LookupMode::kMaximum:
-        return entry.maximum;
-    }
-    return kLookupBadMode;
+    return EntryField(entry, static_cast<std::int16_t>(slot), static_cast<LookupMode>(mode));
   }
   // A table without its terminator (not loaded yet) knows no command; the
   // scan must not run past the last slot.

@@ -10,19 +10,6 @@ namespace services {
 
 namespace {
 
-// A full disk and a file that may not grow further are both a full disk to
-// the system; anything else that stops a write is a device fault.
-int WriteError(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return err::kDiskFull;
-    default:
-      return err::kDeviceIoError;
-  }
-}
-
 int OpenForUpdate(const std::filesystem::path& host) {
   int descriptor = ::open(host.c_str(), O_RDWR | O_CLOEXEC);
   // A file the system may only read is still read, as a binary open does.
@@ -64,7 +51,7 @@ void HeldFile::WriteAt(std::int64_t offset, std::string_view bytes) const {
                                static_cast<off_t>(offset) + static_cast<off_t>(put));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      owner_.Fail(WriteError(n < 0 ? errno : ENOSPC));
+      owner_.Fail(WriteErrorFromErrno(n < 0 ? errno : ENOSPC));
       return;
     }
     put += static_cast<std::size_t>(n);
@@ -78,7 +65,7 @@ bool HeldFile::Allocate(std::int64_t length) const {
   } while (result != 0 && errno == EINTR);
   if (result == 0) return true;
   if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return false;
-  owner_.Fail(WriteError(errno));
+  owner_.Fail(WriteErrorFromErrno(errno));
   return true;
 }
 

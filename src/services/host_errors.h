@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <functional>
 
 namespace services {
@@ -23,6 +24,20 @@ constexpr int kPermissionDenied = 70;
 constexpr int kPathFileAccessError = 75;
 constexpr int kPathNotFound = 76;
 }  // namespace err
+
+// A disk that is full and a file that may not grow further (a quota, a
+// file-size limit) are both a full disk to the system; anything else that
+// stops a write is a device fault.
+[[nodiscard]] inline int WriteErrorFromErrno(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+      return err::kDiskFull;
+    default:
+      return err::kDeviceIoError;
+  }
+}
 
 // Where an elementary host operation reports its failure. The system's error
 // handler is installed here: it returns for the recoverable numbers (the

@@ -19,20 +19,6 @@ namespace {
 // number and this.
 constexpr std::string_view kNewFileSuffix = ".NEW";
 
-// A disk that is full and a file that may not grow further (a quota, a
-// file-size limit) are both a full disk to the system; anything else that
-// stops a write is a device fault.
-int WriteErrorFromErrno(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return err::kDiskFull;
-    default:
-      return err::kDeviceIoError;
-  }
-}
-
 }  // namespace
 
 struct HostFile::State {
