@@ -2,7 +2,6 @@
 // the constants.
 
 #include <array>
-#include <optional>
 
 #include "arrays/array_files.h"
 #include "arrays/array_runs.h"
@@ -21,7 +20,6 @@ constexpr std::string_view kJumpCommand = "jmp";
 constexpr std::string_view kIncrementCommand = "f++ ";
 constexpr std::string_view kDecrementCommand = "f-- ";
 constexpr std::string_view kLabelLine = "loc ";
-constexpr std::string_view kLookupVersion = "0";
 
 // A first word beginning with one of these states a requirement instead of a
 // command, tested in this order.
@@ -73,28 +71,30 @@ bool IsConstant(std::string_view operand) {
   return (c >= '0' && c <= '9') || c == '.';
 }
 
-// The line as a command: labels, increments and decrements rewritten, a
-// requirement line stored and made empty (nullptr). A rewritten line is kept
-// in rewritten.
-const SourceLine* CommandLine(const SourceLine& line, Requirements& requirements,
-                              std::optional<SourceLine>& rewritten) {
-  const std::string& first = line.Word(1);
-  if (first.ends_with(':')) {
-    return &rewritten.emplace(std::string(kLabelLine) + first.substr(0, first.size() - 1));
-  }
-  if (first.ends_with("++")) {
-    return &rewritten.emplace(std::string(kIncrementCommand) + first.substr(0, first.size() - 2));
-  }
-  if (first.ends_with("--")) {
-    return &rewritten.emplace(std::string(kDecrementCommand) + first.substr(0, first.size() - 2));
-  }
+// The line as a command: labels, increments and decrements rewritten (into
+// rewritten, which then holds that line alone), a requirement line stored and
+// made empty (false).
+bool CommandLine(const LineView& line, Requirements& requirements, LineFile& rewritten,
+                 std::string& scratch, LineView& command) {
+  const std::string_view first = line.Word(1);
+  const auto rewrite = [&](std::string_view head, std::string_view name) {
+    scratch.assign(head).append(name);
+    rewritten.Clear();
+    rewritten.Add(scratch);
+    command = rewritten[0];
+    return true;
+  };
+  if (first.ends_with(':')) return rewrite(kLabelLine, first.substr(0, first.size() - 1));
+  if (first.ends_with("++")) return rewrite(kIncrementCommand, first.substr(0, first.size() - 2));
+  if (first.ends_with("--")) return rewrite(kDecrementCommand, first.substr(0, first.size() - 2));
   for (const RequirementWord& word : kRequirementWords) {
     if (first.starts_with(word.prefix)) {
       Store(requirements, word.field, line.Word(2));
-      return nullptr;
+      return false;
     }
   }
-  return &line;
+  command = line;
+  return true;
 }
 
 }  // namespace
@@ -112,7 +112,7 @@ void SymbolTable::Delete(core::System& sys) {
 }
 
 std::int32_t SymbolTable::Find(std::string_view name) const {
-  const auto found = index_.find(std::string(name));
+  const auto found = index_.find(name);
   return found == index_.end() ? -1 : found->second;
 }
 
@@ -131,7 +131,7 @@ void SymbolTable::Store(core::System& sys) {
 }
 
 std::int32_t ConstantList::Find(std::string_view text) const {
-  const auto found = index_.find(std::string(text));
+  const auto found = index_.find(text);
   return found == index_.end() ? 0 : found->second;
 }
 
@@ -151,16 +151,20 @@ std::int32_t ConstantList::Add(std::string_view text) {
 
 namespace {
 
-void TranslateLines(core::System& sys, const SourceLines& lines, CommandPass& pass) {
-  const ks5x::CommandIndex commands(sys.commands, kLookupVersion);
-  std::optional<SourceLine> rewritten;
+void TranslateLines(const ks5x::CommandIndex& commands, const LineFile& lines, CommandPass& pass) {
+  // Kept from line to line, so that a line costs no allocation of its own.
+  LineFile rewritten;
+  std::string scratch;
   std::string joined;
-  for (const SourceLine& cprog_line : lines) {
+  std::vector<std::string_view> items;
+  ks5x::CommandRecord record;
+  pass.intermediate.reserve(lines.size() * 6);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
     ++pass.row;
-    const SourceLine* command_line = CommandLine(cprog_line, pass.requirements, rewritten);
-    if (command_line == nullptr || command_line->text().empty()) continue;
-    const SourceLine& line = *command_line;
-    const std::string& first = line.Word(1);
+    LineView line = lines[n];
+    if (!CommandLine(lines[n], pass.requirements, rewritten, scratch, line)) continue;
+    if (line.text().empty()) continue;
+    const std::string_view first = line.Word(1);
     const std::int16_t number = commands.Find(first);
     const std::int16_t minimum = commands.Field(number, ks5x::LookupMode::kMinimum);
     const std::int16_t maximum = commands.Field(number, ks5x::LookupMode::kMaximum);
@@ -168,20 +172,23 @@ void TranslateLines(core::System& sys, const SourceLines& lines, CommandPass& pa
       pass.result = result;
       pass.first_word = first;
       pass.line = line.text();
-      pass.words = line.Words();
+      pass.words = text::SplitLine(line.text(), " ", true);
       pass.minimum = minimum;
       pass.maximum = maximum;
       pass.name = std::string(name);
     };
     if (number < 0) return fail(kUnknownCommand);
-    ks5x::CommandRecord record{static_cast<std::uint8_t>(number), {}};
+    record.command = static_cast<std::uint8_t>(number);
+    record.words.clear();
     if (maximum != 0) {
       joined.clear();
       for (std::size_t i = 2; i <= line.WordCount(); ++i) joined += line.Word(i);
-      const std::vector<std::string> items = text::SplitItems(joined, ",", true);
-      const auto item = [&items](int n) -> std::string_view {
-        return n >= 1 && n <= static_cast<int>(items.size()) ? std::string_view(items[n - 1])
-                                                             : std::string_view();
+      items.clear();
+      ForEachItem(joined, ',', [&](std::size_t at, std::size_t size) {
+        items.push_back(std::string_view(joined).substr(at, size));
+      });
+      const auto item = [&items](int i) -> std::string_view {
+        return i >= 1 && i <= static_cast<int>(items.size()) ? items[i - 1] : std::string_view();
       };
       if (!item(maximum + 1).empty()) return fail(kTooManyOperands);
       if (minimum > 0 && item(minimum).empty()) return fail(kTooFewOperands);
@@ -224,8 +231,9 @@ void TranslateLines(core::System& sys, const SourceLines& lines, CommandPass& pa
 
 }  // namespace
 
-void TranslateCommands(core::System& sys, const SourceLines& lines, CommandPass& pass) {
-  TranslateLines(sys, lines, pass);
+void TranslateCommands(core::System& sys, const ks5x::CommandIndex& commands, const LineFile& lines,
+                       CommandPass& pass) {
+  TranslateLines(commands, lines, pass);
   pass.variables.Store(sys);
   pass.labels.Store(sys);
 }

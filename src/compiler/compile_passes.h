@@ -7,16 +7,21 @@
 // line or per symbol.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "compiler/compiler.h"
+#include "compiler/line_file.h"
 #include "text/split_line.h"
 
 namespace core {
 class System;
+}
+namespace ks5x {
+class CommandIndex;
 }
 
 namespace compiler {
@@ -60,29 +65,9 @@ struct Requirements {
   std::int32_t xMem = 0;
 };
 
-// A line of the passes with its words: split at single spaces, quoted text
-// one word with its quotes kept. The words are split once, when the line is
-// made, and every pass reads them from here.
-class SourceLine {
- public:
-  explicit SourceLine(std::string text);
-
-  [[nodiscard]] const std::string& text() const { return text_; }
-  // Word n, counting from 1; the empty text past the last word.
-  [[nodiscard]] const std::string& Word(std::size_t n) const;
-  [[nodiscard]] std::size_t WordCount() const { return words_.size(); }
-  // The words in the split form the report shows.
-  [[nodiscard]] text::TokenList Words() const;
-
- private:
-  std::string text_;
-  std::vector<std::string> words_;
-};
-using SourceLines = std::vector<SourceLine>;
-
 // The texts of the lines, as a work file holds them.
-[[nodiscard]] std::vector<std::string> Texts(const SourceLines& lines);
-[[nodiscard]] SourceLines LinesOf(const std::vector<std::string>& texts);
+[[nodiscard]] std::vector<std::string> Texts(const LineFile& lines);
+[[nodiscard]] LineFile LinesOf(const std::vector<std::string>& texts);
 
 // Lines as the compiler's work files are read back: a carriage return ends a
 // line and a line feed directly after it is skipped; the end of the bytes
@@ -90,28 +75,38 @@ using SourceLines = std::vector<SourceLine>;
 [[nodiscard]] std::vector<std::string> ReadStoredLines(std::string_view bytes);
 // Lines written to a work file, each ended by CR LF.
 [[nodiscard]] std::string StoredText(const std::vector<std::string>& lines);
-[[nodiscard]] std::string StoredText(const SourceLines& lines);
 
 // A source line cleaned: the comment cut off (outside quotes), spaces trimmed
-// from both ends, then TABs from both ends.
+// from both ends, then TABs from both ends. CleanLineInto makes it in out
+// (whose room is kept from line to line) and answers the view of it.
 [[nodiscard]] std::string CleanLine(std::string_view raw);
+std::string_view CleanLineInto(std::string_view raw, std::string& out);
 
 // Pass 1: the cleaned, non-empty lines of the source, procedures apart from
 // the main program. binary is set, and the lines read so far kept, when a
 // source line grows past 128 characters.
 struct Division {
-  SourceLines procedures;
-  SourceLines main;
+  LineFile procedures;
+  LineFile main;
   bool binary = false;
 };
 [[nodiscard]] Division DivideSource(std::string_view source);
 
 // Pass 2: the main program, "end" unless it ends so, then the procedures.
-[[nodiscard]] SourceLines JoinDivisions(Division division);
+[[nodiscard]] LineFile JoinDivisions(Division division);
 // Pass 3: procedure heads become labels, calls jumps, "end proc" a return.
-[[nodiscard]] SourceLines RewriteProcedures(SourceLines lines);
+[[nodiscard]] LineFile RewriteProcedures(const LineFile& lines);
 // Pass 4: a "noop" between a block end and a label that follows it directly.
-[[nodiscard]] SourceLines SeparateBlockEnds(SourceLines lines);
+[[nodiscard]] LineFile SeparateBlockEnds(const LineFile& lines);
+
+// Names looked up by view, without a string made for each lookup.
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view name) const {
+    return std::hash<std::string_view>{}(name);
+  }
+};
+using NameIndex = std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>>;
 
 // A symbol table: an array file of names searched from element 0, mirrored
 // in memory so that a search costs no host file access. Every new name is
@@ -136,7 +131,7 @@ class SymbolTable {
 
  private:
   std::string array_name_;
-  std::unordered_map<std::string, std::int32_t> index_;
+  NameIndex index_;
   std::int32_t next_ = 0;
   std::int32_t stored_ = 0;
   std::vector<std::string> pending_;
@@ -157,7 +152,7 @@ class ConstantList {
  private:
   std::string bytes_;
   std::vector<std::string> lines_;
-  std::unordered_map<std::string, std::int32_t> index_;
+  NameIndex index_;
 };
 
 // Pass 5: command records from the lines, with the symbol tables, the
@@ -184,20 +179,26 @@ struct CommandPass {
 };
 // The symbol tables must have been created (SymbolTable::Create) before;
 // their names are stored into their array files before it returns.
-void TranslateCommands(core::System& sys, const SourceLines& lines, CommandPass& pass);
+void TranslateCommands(core::System& sys, const ks5x::CommandIndex& commands, const LineFile& lines,
+                       CommandPass& pass);
 
 // Passes 6 and 7: the final code section from the intermediate records.
 struct FinalCode {
   std::string code;
   std::int32_t records = 0;  // intermediate records processed
 };
-[[nodiscard]] FinalCode ResolveJumps(core::System& sys, std::string_view intermediate);
+[[nodiscard]] FinalCode ResolveJumps(core::System& sys, const ks5x::CommandIndex& commands,
+                                     std::string_view intermediate);
 
 // The debug listing of a final code section, lines ended by CR LF.
-[[nodiscard]] std::string DebugListing(core::System& sys, std::string_view code);
+[[nodiscard]] std::string DebugListing(const ks5x::CommandIndex& commands, std::string_view code);
+
+// The commands by name as the passes look them up.
+inline constexpr std::string_view kLookupVersion = "0";
 
 // A number as the compiler writes it: a blank or "-", then the digits.
 [[nodiscard]] std::string NumberFormat(std::int64_t value);
+void AppendNumberFormat(std::string& out, std::int64_t value);
 // The number a requirement line gives: its text read as BASIC's VAL reads a
 // number, rounded to the nearest whole number (halves to even), held to the
 // range of the field.

@@ -1,7 +1,9 @@
 #include "compiler/compiler.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "compiler/compile_passes.h"
@@ -92,38 +94,42 @@ class Compile {
     if (source.empty()) return kSourceEmpty;
 
     Division division = DivideSource(source);
-    WriteHostFile(sys_, kProcDivFile, StoredText(division.procedures));
-    WriteHostFile(sys_, kMainDivFile, StoredText(division.main));
+    WriteHostFile(sys_, kProcDivFile, division.procedures.bytes());
+    WriteHostFile(sys_, kMainDivFile, division.main.bytes());
     if (division.binary) return kSourceBinary;
-    SourceLines joined = JoinDivisions(std::move(division));
-    WriteHostFile(sys_, kProcAllFile, StoredText(joined));
-    SourceLines fixed = RewriteProcedures(std::move(joined));
-    WriteHostFile(sys_, kProcFixFile, StoredText(fixed));
-    const SourceLines lines = SeparateBlockEnds(std::move(fixed));
-    WriteHostFile(sys_, kCProgFile, StoredText(lines));
+    LineFile lines;
+    {
+      // Each pass's lines go once the next pass has read them.
+      const LineFile joined = JoinDivisions(std::move(division));
+      WriteHostFile(sys_, kProcAllFile, joined.bytes());
+      const LineFile fixed = RewriteProcedures(joined);
+      WriteHostFile(sys_, kProcFixFile, fixed.bytes());
+      lines = SeparateBlockEnds(fixed);
+    }
+    WriteHostFile(sys_, kCProgFile, lines.bytes());
 
+    const ks5x::CommandIndex commands(sys_.commands, kLookupVersion);
     pass_.variables.Create(sys_);
     pass_.labels.Create(sys_);
-    TranslateCommands(sys_, lines, pass_);
+    TranslateCommands(sys_, commands, lines, pass_);
     WriteHostFile(sys_, kIntermediateFile, pass_.intermediate);
     WriteHostFile(sys_, kConstantsFile, pass_.constants.file_bytes());
     if (pass_.result != kCompileOk) return pass_.result;
 
-    const FinalCode final_code = ResolveJumps(sys_, pass_.intermediate);
+    const FinalCode final_code = ResolveJumps(sys_, commands, pass_.intermediate);
     records_ = final_code.records;
     // Told before any output lands, so that a program that cannot be stored
     // leaves no debug listing either.
     if (!Storable(executable_path_)) return kExecutableNotStored;
-    WriteHostFile(sys_, kListingFile, DebugListing(sys_, final_code.code));
-    hlvfs::ImportHostFile(sys_, kListingFile, source_path_ + std::string(kListingSuffix));
+    WriteAndImport(kListingFile, DebugListing(commands, final_code.code),
+                   source_path_ + std::string(kListingSuffix));
 
     const std::string body = final_code.code + ks5x::EncodeConstantPool(pass_.constants.lines());
     WriteHostFile(sys_, kBodyFile, body);
     const std::string packed = ks5x::LzwPack(body);
     WriteHostFile(sys_, kPackedFile, packed);
     const std::string program = EncodeProgramHeader(Header(final_code, body)) + packed;
-    WriteHostFile(sys_, kCompiledFile, program);
-    hlvfs::ImportHostFile(sys_, kCompiledFile, executable_path_);
+    WriteAndImport(kCompiledFile, program, executable_path_);
     if (!Stored(executable_path_, program.size())) return kExecutableNotStored;
     executable_size_ = static_cast<std::int64_t>(program.size());
 
@@ -131,6 +137,22 @@ class Compile {
     if (elapsed < 0) elapsed += kSecondsPerDay;
     milliseconds_ = static_cast<std::int64_t>(std::nearbyint(elapsed * 1000));
     return kCompileOk;
+  }
+
+  // Writes the work file, then gives the virtual file its bytes. When the host
+  // file holds them all they are handed over from memory, which is what
+  // reading the file back would give; otherwise (a write that failed, a
+  // missing folder) the file is imported as it stands.
+  void WriteAndImport(std::string_view host_path, std::string_view bytes,
+                      std::string_view virtual_path) {
+    WriteHostFile(sys_, host_path, bytes);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(sys_.files().Resolve(host_path), ec);
+    if (!ec && size == bytes.size()) {
+      (void)hlvfs::ReplaceVFile(sys_, virtual_path, bytes);
+    } else {
+      hlvfs::ImportHostFile(sys_, host_path, virtual_path);
+    }
   }
 
   ks5x::ProgramHeader Header(const FinalCode& final_code, const std::string& body) const {
@@ -238,8 +260,7 @@ class Compile {
         files.Kill(path);
       }
     }
-    WriteHostFile(sys_, kReportFile, StoredText(ReportLines(result)));
-    hlvfs::ImportHostFile(sys_, kReportFile, kReportPath);
+    WriteAndImport(kReportFile, StoredText(ReportLines(result)), kReportPath);
     pass_.variables.Delete(sys_);
     pass_.labels.Delete(sys_);
     files.Kill(kReportFile);

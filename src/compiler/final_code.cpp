@@ -1,6 +1,8 @@
 // Passes 6 and 7, the debug listing and the constant pool: from the
-// intermediate records to the program body.
+// intermediate records to the program body. Both walk the records' bytes in
+// place: a record is its command byte, its word count and its words.
 
+#include <array>
 #include <vector>
 
 #include "arrays/array_files.h"
@@ -15,20 +17,66 @@ namespace compiler {
 
 namespace {
 
-constexpr std::string_view kLookupVersion = "0";
-
 constexpr std::string_view kListingHead = "Pos  CMD  CMDC    Extra Info     CLen";
 constexpr std::size_t kPosColumn = 5;
 constexpr std::size_t kNameColumn = 5;
 constexpr std::size_t kNumberColumn = 7;
 constexpr std::size_t kExtraColumn = 15;
+// A listing line is about this long.
+constexpr std::size_t kListingLineSize = 40;
 
-// A column: padded with blanks to its width; a longer value runs on rather
-// than losing digits.
-// Appends the text padded with spaces to the column's width.
-void AppendColumn(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
+constexpr std::size_t kWordSize = 2;
+constexpr std::size_t kCommandSlotCount = 256;
+
+// The record at offset of a code section: its command, word count and words;
+// none when the record runs past the end.
+struct RecordView {
+  std::uint8_t command = 0;
+  std::size_t word_count = 0;
+  std::string_view words;  // the words' bytes
+
+  [[nodiscard]] std::size_t size() const {
+    return ks5x::kCommandRecordHeadSize + kWordSize * word_count;
+  }
+  [[nodiscard]] std::uint16_t Word(std::size_t k) const {
+    return services::le::U16At(words, kWordSize * k);
+  }
+  // The 32-bit target held in words k and k + 1; 0 when the record has no
+  // such words.
+  [[nodiscard]] std::int32_t Target(std::size_t k) const {
+    if (word_count < 2 || k > word_count - 2) return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Word(k)) |
+                                     (static_cast<std::uint32_t>(Word(k + 1)) << 16));
+  }
+};
+
+bool ReadRecord(std::string_view code, std::size_t offset, RecordView& record) {
+  if (offset > code.size() || code.size() - offset < ks5x::kCommandRecordHeadSize) return false;
+  record.command = static_cast<std::uint8_t>(code[offset]);
+  record.word_count = static_cast<unsigned char>(code[offset + 1]);
+  const std::size_t words_at = offset + ks5x::kCommandRecordHeadSize;
+  if (code.size() - words_at < kWordSize * record.word_count) return false;
+  record.words = code.substr(words_at, kWordSize * record.word_count);
+  return true;
+}
+
+void PutTarget(char* at, std::int32_t target) {
+  const auto bits = static_cast<std::uint32_t>(target);
+  services::le::PutU16(at, static_cast<std::uint16_t>(bits & 0xFFFF));
+  services::le::PutU16(at + kWordSize, static_cast<std::uint16_t>(bits >> 16));
+}
+
+// Appends the record with at least target_word + 2 words (zero words added),
+// its words target_word and target_word + 1 holding target.
+void AppendWithTarget(std::string& code, const RecordView& record, std::size_t target_word,
+                      std::int32_t target) {
+  const std::size_t count = std::max(record.word_count, target_word + 2);
+  const std::size_t at = code.size();
+  code.push_back(static_cast<char>(record.command));
+  code.push_back(static_cast<char>(count));
+  code += record.words;
+  code.append(kWordSize * (count - record.word_count), '\0');
+  PutTarget(code.data() + at + ks5x::kCommandRecordHeadSize + kWordSize * target_word, target);
 }
 
 std::string Int32Bytes(std::int32_t value) {
@@ -37,23 +85,47 @@ std::string Int32Bytes(std::int32_t value) {
   return out;
 }
 
+// What the listing's extra column shows for a command.
+enum class Extra { kNone, kFirstWord, kFirstAndLastWord, kComparison, kJumpTarget };
+
+Extra ExtraOf(std::string_view name) {
+  if (name == "res" || name == "dsp" || name == "shw") return Extra::kFirstWord;
+  if (name.ends_with("set") || name.ends_with("add")) return Extra::kFirstAndLastWord;
+  if (name.starts_with('i')) return Extra::kComparison;
+  if (name == "jmp") return Extra::kJumpTarget;
+  return Extra::kNone;
+}
+
+// Appends the text padded with spaces to the column's width; a longer value
+// runs on rather than losing digits.
+void AppendColumn(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
+  if (text.size() < width) out.append(width - text.size(), ' ');
+}
+
+// Appends what AppendColumn would for text appended to out from mark on.
+void PadFrom(std::string& out, std::size_t mark, std::size_t width) {
+  const std::size_t size = out.size() - mark;
+  if (size < width) out.append(width - size, ' ');
+}
+
 }  // namespace
 
-FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
-  const ks5x::CommandIndex commands(sys.commands, kLookupVersion);
+FinalCode ResolveJumps(core::System& sys, const ks5x::CommandIndex& commands,
+                       std::string_view intermediate) {
   const std::int16_t label_command = commands.Find("loc");
   const std::int16_t jump_command = commands.Find("jmp");
   const std::int16_t block_end_command = commands.Find(kBlockEndWord);
+  std::array<bool, kCommandSlotCount> comparison{};
+  for (std::size_t slot = 0; slot < kCommandSlotCount; ++slot) {
+    comparison[slot] = commands.Name(slot).starts_with('i');
+  }
 
   const std::string block_starts =
       arrays::ArrayCreate(sys, kBlockStartsTop, kBlockStartElementLength);
-  // Mirrors BlockStarts: the code offset of each comparison, and where its
-  // record is among the written ones.
-  struct BlockStart {
-    std::int32_t offset;
-    std::size_t record;
-  };
-  std::vector<BlockStart> starts;
+  // The code offset of each comparison, which is also where its record
+  // starts in the final code.
+  std::vector<std::int32_t> starts;
   // What BlockStarts holds, stored in one transfer once the walk is done.
   std::vector<std::string> block_start_bytes;
   std::size_t closed = 0;
@@ -64,73 +136,94 @@ FinalCode ResolveJumps(core::System& sys, std::string_view intermediate) {
   };
 
   FinalCode final_code;
-  std::vector<ks5x::CommandRecord> written;
-  std::int32_t offset = 0;
+  std::string& code = final_code.code;
+  code.reserve(intermediate.size() + intermediate.size() / 4);
   std::size_t at = 0;
-  while (const auto record = ks5x::DecodeCommandRecord(intermediate, at)) {
-    at += ks5x::EncodedSize(*record);
+  RecordView record;
+  while (ReadRecord(intermediate, at, record)) {
+    at += record.size();
     ++final_code.records;
-    const std::string& name = commands.Name(record->command);
-    if (record->command == label_command) {
-      if (std::int32_t* location = location_of(ks5x::TargetAt(*record, 0))) *location = offset;
+    const auto offset = static_cast<std::int32_t>(code.size());
+    if (record.command == label_command) {
+      if (std::int32_t* location = location_of(record.Target(0))) *location = offset;
       continue;
     }
-    if (record->command == block_end_command) {
+    if (record.command == block_end_command) {
       // The n-th block end closes the n-th comparison. One with nothing left
       // to close is dropped: it must not patch the first record's bytes.
       if (closed < starts.size()) {
-        const BlockStart& start = starts[closed++];
-        SetTargetAt(written[start.record], ks5x::kCompareTargetWord, offset);
+        const std::int32_t start = starts[closed++];
+        PutTarget(code.data() + start + ks5x::kCompareTargetOffset, offset);
       }
       continue;
     }
-    ks5x::CommandRecord out = *record;
-    if (record->command == jump_command) {
+    if (record.command == jump_command) {
       // Labels are defined above every jump to them; a label no line defines
       // leaves the target at 0.
-      const std::int32_t* location = location_of(ks5x::TargetAt(*record, ks5x::kJumpTargetWord));
-      SetTargetAt(out, ks5x::kJumpTargetWord, location ? *location : 0);
-    } else if (name.starts_with('i')) {
+      const std::int32_t* location = location_of(record.Target(ks5x::kJumpTargetWord));
+      AppendWithTarget(code, record, ks5x::kJumpTargetWord, location ? *location : 0);
+    } else if (comparison[record.command]) {
       block_start_bytes.push_back(Int32Bytes(offset));
-      starts.push_back({offset, written.size()});
-      SetTargetAt(out, ks5x::kCompareTargetWord, 0);
+      starts.push_back(offset);
+      AppendWithTarget(code, record, ks5x::kCompareTargetWord, 0);
+    } else {
+      code.append(intermediate.substr(at - record.size(), record.size()));
     }
-    offset += static_cast<std::int32_t>(EncodedSize(out));
-    written.push_back(std::move(out));
   }
   arrays::ArrayPutRun(sys, block_starts, 0, block_start_bytes);
   arrays::ArrayDelete(sys, block_starts);
-  for (const ks5x::CommandRecord& record : written) AppendCommandRecord(final_code.code, record);
   return final_code;
 }
 
-std::string DebugListing(core::System& sys, std::string_view code) {
-  const ks5x::CommandIndex commands(sys.commands, kLookupVersion);
+std::string DebugListing(const ks5x::CommandIndex& commands, std::string_view code) {
+  std::array<Extra, kCommandSlotCount> extras{};
+  for (std::size_t slot = 0; slot < kCommandSlotCount; ++slot) {
+    extras[slot] = ExtraOf(commands.Name(slot));
+  }
   std::string listing(kListingHead);
   listing += "\r\n";
+  listing.reserve(code.size() / 4 * kListingLineSize);
   std::size_t at = 0;
-  while (const auto record = ks5x::DecodeCommandRecord(code, at)) {
-    const std::vector<std::uint16_t>& words = record->words;
-    const std::string& name = commands.Name(record->command);
-    std::string extra;
-    if (name == "res" || name == "dsp" || name == "shw") {
-      if (!words.empty()) extra = NumberFormat(words.front());
-    } else if (name.ends_with("set") || name.ends_with("add")) {
-      if (!words.empty()) extra = NumberFormat(words.front()) + NumberFormat(words.back());
-    } else if (name.starts_with('i')) {
-      if (words.size() >= 2) extra = NumberFormat(words[0]) + NumberFormat(words[1]);
-      extra += NumberFormat(ks5x::TargetAt(*record, ks5x::kCompareTargetWord));
-    } else if (name == "jmp") {
-      extra = NumberFormat(ks5x::TargetAt(*record, ks5x::kJumpTargetWord));
+  RecordView record;
+  while (ReadRecord(code, at, record)) {
+    std::size_t mark = listing.size();
+    AppendNumberFormat(listing, static_cast<std::int64_t>(at));
+    PadFrom(listing, mark, kPosColumn);
+    AppendColumn(listing, commands.Name(record.command), kNameColumn);
+    mark = listing.size();
+    listing += '(';
+    AppendNumberFormat(listing, record.command);
+    listing += ')';
+    PadFrom(listing, mark, kNumberColumn);
+    mark = listing.size();
+    const std::size_t words = record.word_count;
+    switch (extras[record.command]) {
+      case Extra::kFirstWord:
+        if (words > 0) AppendNumberFormat(listing, record.Word(0));
+        break;
+      case Extra::kFirstAndLastWord:
+        if (words > 0) {
+          AppendNumberFormat(listing, record.Word(0));
+          AppendNumberFormat(listing, record.Word(words - 1));
+        }
+        break;
+      case Extra::kComparison:
+        if (words >= 2) {
+          AppendNumberFormat(listing, record.Word(0));
+          AppendNumberFormat(listing, record.Word(1));
+        }
+        AppendNumberFormat(listing, record.Target(ks5x::kCompareTargetWord));
+        break;
+      case Extra::kJumpTarget:
+        AppendNumberFormat(listing, record.Target(ks5x::kJumpTargetWord));
+        break;
+      case Extra::kNone:
+        break;
     }
-    const std::size_t length = ks5x::EncodedSize(*record);
-    AppendColumn(listing, NumberFormat(static_cast<std::int64_t>(at)), kPosColumn);
-    AppendColumn(listing, name, kNameColumn);
-    AppendColumn(listing, "(" + NumberFormat(record->command) + ")", kNumberColumn);
-    AppendColumn(listing, extra, kExtraColumn);
-    listing += NumberFormat(static_cast<std::int64_t>(length));
+    PadFrom(listing, mark, kExtraColumn);
+    AppendNumberFormat(listing, static_cast<std::int64_t>(record.size()));
     listing += "\r\n";
-    at += length;
+    at += record.size();
   }
   return listing;
 }

@@ -1,13 +1,10 @@
 // Passes 1 to 4: from the source text to the cleaned lines of CProg.
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 
 #include "compiler/compile_passes.h"
-#include "core/util.h"
 #include "services/basic_number.h"
 
 namespace compiler {
@@ -17,10 +14,11 @@ namespace {
 constexpr char kCr = '\r';
 constexpr char kLf = '\n';
 constexpr char kTab = '\t';
+constexpr char kBlank = ' ';
+constexpr char kQuote = '"';
+constexpr char kSlash = '/';
 
-const std::string kNoWord;
-
-bool IsEndProc(const SourceLine& line) {
+bool IsEndProc(const LineView& line) {
   return line.Word(1) == kEndWord && line.Word(2) == kProcWord;
 }
 
@@ -39,30 +37,38 @@ Int RoundedToField(std::string_view text) {
   return static_cast<Int>(rounded);
 }
 
+// The part of a raw line before its comment, as the first item of the line
+// split at "//" with quotes kept: where the line holds "//" at all, a "/"
+// outside quotes that does not start a comment is dropped.
+void AppendBeforeComment(std::string_view raw, std::string& out) {
+  if (raw.find(kCommentSeparator) == std::string_view::npos) {
+    out.append(raw.substr(0, std::min(raw.size(), kMaxItemBytes)));
+    return;
+  }
+  bool in_quotes = false;
+  for (std::size_t i = 0; i < raw.size(); ++i) {
+    const char c = raw[i];
+    if (c == kSlash && !in_quotes) {
+      if (i + 1 < raw.size() && raw[i + 1] == kSlash) return;
+      continue;
+    }
+    if (c == kQuote) in_quotes = !in_quotes;
+    if (out.size() < kMaxItemBytes) out.push_back(c);
+  }
+}
+
 }  // namespace
 
-SourceLine::SourceLine(std::string text)
-    : text_(std::move(text)), words_(text::SplitItems(text_, " ", true)) {}
-
-const std::string& SourceLine::Word(std::size_t n) const {
-  return n >= 1 && n <= words_.size() ? words_[n - 1] : kNoWord;
-}
-
-text::TokenList SourceLine::Words() const {
-  return text::SplitLine(text_, " ", true);
-}
-
-std::vector<std::string> Texts(const SourceLines& lines) {
+std::vector<std::string> Texts(const LineFile& lines) {
   std::vector<std::string> texts;
   texts.reserve(lines.size());
-  for (const SourceLine& line : lines) texts.push_back(line.text());
+  for (std::size_t i = 0; i < lines.size(); ++i) texts.emplace_back(lines[i].text());
   return texts;
 }
 
-SourceLines LinesOf(const std::vector<std::string>& texts) {
-  SourceLines lines;
-  lines.reserve(texts.size());
-  for (const std::string& text : texts) lines.emplace_back(text);
+LineFile LinesOf(const std::vector<std::string>& texts) {
+  LineFile lines;
+  for (const std::string& text : texts) lines.Add(text);
   return lines;
 }
 
@@ -95,20 +101,13 @@ std::string StoredText(const std::vector<std::string>& lines) {
   return out;
 }
 
-std::string StoredText(const SourceLines& lines) {
-  std::size_t size = 0;
-  for (const SourceLine& line : lines) size += line.text().size() + 2;
-  std::string out;
-  out.reserve(size);
-  for (const SourceLine& line : lines) {
-    out += line.text();
-    out += "\r\n";
-  }
-  return out;
-}
-
-std::string CleanLine(std::string_view raw) {
-  std::string line = core::Trim(text::FirstItem(raw, kCommentSeparator, true));
+std::string_view CleanLineInto(std::string_view raw, std::string& out) {
+  out.clear();
+  AppendBeforeComment(raw, out);
+  std::string_view line = out;
+  const std::size_t first_blank = line.find_first_not_of(kBlank);
+  if (first_blank == std::string_view::npos) return {};
+  line = line.substr(first_blank, line.find_last_not_of(kBlank) - first_blank + 1);
   std::size_t first = 0;
   while (first < line.size() && line[first] == kTab) ++first;
   std::size_t last = line.size();
@@ -116,9 +115,17 @@ std::string CleanLine(std::string_view raw) {
   return line.substr(first, last - first);
 }
 
+std::string CleanLine(std::string_view raw) {
+  std::string out;
+  return std::string(CleanLineInto(raw, out));
+}
+
 Division DivideSource(std::string_view source) {
   Division division;
+  // Nearly every line goes to the main part.
+  division.main.Reserve(source.size() / 12, source.size());
   bool in_procedure = false;
+  std::string cleaned;
   std::size_t at = 0;
   // One line at a time: a carriage return ends a line and a line feed
   // directly after it is skipped; the end of the source ends the last line.
@@ -134,76 +141,88 @@ Division DivideSource(std::string_view source) {
       ++at;
       if (at < source.size() && source[at] == kLf) ++at;
     }
-    std::string text = CleanLine(raw);
+    const std::string_view text = CleanLineInto(raw, cleaned);
     if (text.empty()) continue;
-    SourceLine line(std::move(text));
     if (in_procedure) {
-      if (IsEndProc(line)) in_procedure = false;
-      division.procedures.push_back(std::move(line));
-    } else if (line.Word(1) == kProcWord) {
-      division.procedures.push_back(std::move(line));
+      division.procedures.Add(text);
+      if (IsEndProc(division.procedures.back())) in_procedure = false;
+      continue;
+    }
+    division.main.Add(text);
+    if (division.main.back().Word(1) == kProcWord) {
+      // The line was a procedure's head: it belongs with the procedures.
+      division.procedures.AddFrom(division.main, division.main.size() - 1);
+      division.main.DropLast();
       in_procedure = true;
-    } else {
-      division.main.push_back(std::move(line));
     }
   }
   return division;
 }
 
-SourceLines JoinDivisions(Division division) {
-  SourceLines lines = std::move(division.main);
-  if (lines.empty() || lines.back().text() != kEndWord) lines.emplace_back(std::string(kEndWord));
-  lines.insert(lines.end(), std::make_move_iterator(division.procedures.begin()),
-               std::make_move_iterator(division.procedures.end()));
+LineFile JoinDivisions(Division division) {
+  LineFile lines = std::move(division.main);
+  if (lines.empty() || lines.back().text() != kEndWord) lines.Add(kEndWord);
+  for (std::size_t i = 0; i < division.procedures.size(); ++i) {
+    lines.AddFrom(division.procedures, i);
+  }
   return lines;
 }
 
-SourceLines RewriteProcedures(SourceLines lines) {
-  SourceLines out;
-  out.reserve(lines.size());
-  for (SourceLine& line : lines) {
-    const std::string& text = line.text();
+LineFile RewriteProcedures(const LineFile& lines) {
+  LineFile out;
+  out.Reserve(lines.size(), lines.bytes().size() + lines.bytes().size() / 16);
+  std::string rewritten;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineView line = lines[i];
+    const std::string_view text = line.text();
     if (text.empty()) continue;
-    const std::string& first = line.Word(1);
+    const std::string_view first = line.Word(1);
+    const std::string_view rest = text.substr(std::min(kProcWordCut, text.size()));
     if (first == kProcWord) {
-      out.emplace_back(std::string(kProcLabelPrefix) +
-                       text.substr(std::min(kProcWordCut, text.size())) + ":");
+      rewritten.assign(kProcLabelPrefix).append(rest).push_back(':');
+      out.Add(rewritten);
     } else if (first == kCallWord) {
-      out.emplace_back(std::string(kProcCallPrefix) +
-                       text.substr(std::min(kProcWordCut, text.size())));
+      rewritten.assign(kProcCallPrefix).append(rest);
+      out.Add(rewritten);
     } else if (IsEndProc(line)) {
-      out.emplace_back(std::string(kProcReturn));
+      out.Add(kProcReturn);
     } else {
-      out.push_back(std::move(line));
+      out.AddFrom(lines, i);
     }
   }
   return out;
 }
 
-SourceLines SeparateBlockEnds(SourceLines lines) {
-  SourceLines out;
-  out.reserve(lines.size() + lines.size() / 8);
+LineFile SeparateBlockEnds(const LineFile& lines) {
+  LineFile out;
+  out.Reserve(lines.size() + lines.size() / 8, lines.bytes().size() + lines.size() / 2);
   bool after_block_end = false;
-  for (SourceLine& line : lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const LineView line = lines[i];
     if (line.text().empty()) continue;
-    const bool block_end = line.Word(1) == kBlockEndWord;
+    const std::string_view first = line.Word(1);
     // Compiled programs have always carried a noop record between a block's
     // end and a label that follows it directly.
-    if (after_block_end && line.Word(1).ends_with(':')) out.emplace_back(std::string(kNoop));
-    out.push_back(std::move(line));
-    after_block_end = block_end;
+    if (after_block_end && first.ends_with(':')) out.Add(kNoop);
+    out.AddFrom(lines, i);
+    after_block_end = first == kBlockEndWord;
   }
   return out;
 }
 
-std::string NumberFormat(std::int64_t value) {
-  // Formed in place: the compiler formats a number for nearly every line.
+void AppendNumberFormat(std::string& out, std::int64_t value) {
   const auto as_unsigned = static_cast<std::uint64_t>(value);
   const std::uint64_t magnitude = value < 0 ? 0 - as_unsigned : as_unsigned;
   char text[24];
   text[0] = value < 0 ? '-' : ' ';
   char* end = std::to_chars(text + 1, text + sizeof text, magnitude).ptr;
-  return std::string(text, static_cast<std::size_t>(end - text));
+  out.append(text, static_cast<std::size_t>(end - text));
+}
+
+std::string NumberFormat(std::int64_t value) {
+  std::string out;
+  AppendNumberFormat(out, value);
+  return out;
 }
 
 std::int16_t RequirementValue16(std::string_view text) {

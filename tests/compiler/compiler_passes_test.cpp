@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "compiler/compile_passes.h"
+#include "core/util.h"
+#include "text/split_line.h"
 
 namespace {
 
@@ -67,6 +70,66 @@ TEST(CompilerPasses, CleaningALine) {
   for (const Case& c : cases) EXPECT_EQ(compiler::CleanLine(c.raw), c.clean) << c.raw;
 }
 
+// Texts made of the characters the splits care about, from empty to past the
+// item length limit and the limit of closed items.
+std::vector<std::string> TrickyTexts(std::string_view alphabet) {
+  std::vector<std::string> texts = {"",      " ",  ",",    "\"",        "a",
+                                    "a ",    " a", "a  b", "\"a b\" c", "\"a, b\",c",
+                                    "a,,b,", "/",  "//",   "a/b",       "\"//\" / x"};
+  std::mt19937 random(7);
+  for (int n = 0; n < 3000; ++n) {
+    std::string text(random() % 300, ' ');
+    for (char& c : text) c = alphabet[random() % alphabet.size()];
+    texts.push_back(std::move(text));
+  }
+  // Many separators in a row: the walk stops after 128 closed items.
+  texts.push_back(std::string(200, ' '));
+  texts.push_back(std::string(200, ','));
+  return texts;
+}
+
+TEST(CompilerPasses, ItemsAreThoseOfTheLineSplit) {
+  for (const char separator : {' ', ','}) {
+    for (const std::string& text : TrickyTexts(" ,\"ab")) {
+      std::vector<std::string> items;
+      compiler::ForEachItem(text, separator, [&](std::size_t at, std::size_t size) {
+        items.push_back(text.substr(at, size));
+      });
+      EXPECT_EQ(items, text::SplitItems(text, std::string(1, separator), true))
+          << "'" << text << "' at '" << separator << "'";
+    }
+  }
+}
+
+TEST(CompilerPasses, LinesKeepTheirWords) {
+  compiler::LineFile lines;
+  const std::vector<std::string> texts = TrickyTexts(" \"ab");
+  for (const std::string& text : texts) lines.Add(text);
+  compiler::LineFile copy;
+  for (std::size_t i = 0; i < lines.size(); ++i) copy.AddFrom(lines, i);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::vector<std::string> words = text::SplitItems(texts[i], " ", true);
+    for (const compiler::LineFile* file : {&lines, &copy}) {
+      const compiler::LineView line = (*file)[i];
+      EXPECT_EQ(line.text(), texts[i]);
+      ASSERT_EQ(line.WordCount(), words.size()) << texts[i];
+      for (std::size_t n = 1; n <= words.size(); ++n) EXPECT_EQ(line.Word(n), words[n - 1]);
+      EXPECT_EQ(line.Word(words.size() + 1), "");
+    }
+  }
+  EXPECT_EQ(copy.bytes(), lines.bytes());
+  EXPECT_EQ(lines.bytes(), compiler::StoredText(texts));
+}
+
+TEST(CompilerPasses, CleaningIsTheCommentSplitThenTheTrims) {
+  for (const std::string& raw : TrickyTexts("/ \"\ta")) {
+    std::string expected = core::Trim(text::FirstItem(raw, "//", true));
+    while (!expected.empty() && expected.front() == '\t') expected.erase(0, 1);
+    while (!expected.empty() && expected.back() == '\t') expected.pop_back();
+    EXPECT_EQ(compiler::CleanLine(raw), expected) << "'" << raw << "'";
+  }
+}
+
 TEST(CompilerPasses, ProceduresAreMovedBehindTheMainPart) {
   const compiler::Division division = compiler::DivideSource(
       "call p\r\nproc p\r\n  dsp a  \r\n\r\nend proc x\r\ndsp b\r\nproc q\r\nshw b");
@@ -75,10 +138,10 @@ TEST(CompilerPasses, ProceduresAreMovedBehindTheMainPart) {
   // ended runs to the end of the source.
   EXPECT_EQ(Texts(division.procedures),
             (Lines{"proc p", "dsp a", "end proc x", "proc q", "shw b"}));
-  compiler::SourceLines joined = compiler::JoinDivisions(division);
+  const compiler::LineFile joined = compiler::JoinDivisions(division);
   EXPECT_EQ(Texts(joined),
             (Lines{"call p", "dsp b", "end", "proc p", "dsp a", "end proc x", "proc q", "shw b"}));
-  EXPECT_EQ(Texts(compiler::RewriteProcedures(std::move(joined))),
+  EXPECT_EQ(Texts(compiler::RewriteProcedures(joined)),
             (Lines{"rjmp __803ProC_p", "dsp b", "end", "__803ProC_p:", "dsp a", "jret",
                    "__803ProC_q:", "shw b"}));
 }

@@ -1,0 +1,69 @@
+#include "compiler/line_file.h"
+
+namespace compiler {
+
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr char kWordSeparator = ' ';
+
+}  // namespace
+
+std::string_view LineView::Word(std::size_t n) const {
+  if (n < 1 || n > word_count_) return {};
+  const Span& word = words_[n - 1];
+  return text_.substr(word.at, word.size);
+}
+
+void LineFile::AddLine(std::string_view text) {
+  lines_.push_back({static_cast<std::uint32_t>(bytes_.size()),
+                    static_cast<std::uint32_t>(text.size()),
+                    static_cast<std::uint32_t>(words_.size()), 0});
+  bytes_ += text;
+  bytes_ += kLineEnd;
+}
+
+void LineFile::Add(std::string_view text) {
+  AddLine(text);
+  Line& line = lines_.back();
+  ForEachItem(text, kWordSeparator, [this](std::size_t at, std::size_t size) {
+    words_.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(size)});
+  });
+  line.word_count = static_cast<std::uint32_t>(words_.size() - line.first_word);
+}
+
+void LineFile::AddFrom(const LineFile& from, std::size_t i) {
+  const Line& source = from.lines_[i];
+  AddLine(std::string_view(from.bytes_).substr(source.at, source.size));
+  const auto first = from.words_.begin() + source.first_word;
+  words_.insert(words_.end(), first, first + source.word_count);
+  lines_.back().word_count = source.word_count;
+}
+
+void LineFile::DropLast() {
+  const Line& line = lines_.back();
+  bytes_.resize(line.at);
+  words_.resize(line.first_word);
+  lines_.pop_back();
+}
+
+void LineFile::Clear() {
+  bytes_.clear();
+  lines_.clear();
+  words_.clear();
+}
+
+void LineFile::Reserve(std::size_t lines, std::size_t bytes) {
+  bytes_.reserve(bytes + kLineEnd.size() * lines);
+  lines_.reserve(lines);
+  // Most lines are a command and one or two operand words.
+  words_.reserve(lines * 3);
+}
+
+LineView LineFile::operator[](std::size_t i) const {
+  const Line& line = lines_[i];
+  return LineView(std::string_view(bytes_).substr(line.at, line.size),
+                  words_.data() + line.first_word, line.word_count);
+}
+
+}  // namespace compiler
