@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
@@ -91,6 +93,69 @@ TEST(SourceText, WidthTooSmallForAByteStillKeepsEveryByte) {
       tools::BuildSourceLines(std::vector<std::uint8_t>{0x12, 0x34}, "op$", 5);
   EXPECT_EQ(lines,
             (std::vector<std::string>{"op$ = \"\"", "op$ = op$ + \"12\"", "op$ = op$ + \"34\""}));
+}
+
+// Bytes handed over a few at a time make the text they make in one piece,
+// with every line ended by CR LF.
+TEST(SourceText, EncoderTakesThePiecesAsTheyCome) {
+  struct Collected final : tools::SourceTextSink {
+    void Text(std::string_view text) override { all += text; }
+    void LineEnd() override { all += "\r\n"; }
+    std::string all;
+  };
+  const std::vector<std::uint8_t> code = Counting(5000);
+  for (const int width : {1, 13, 14, 70, 1'000'000}) {
+    std::string whole;
+    for (const std::string& line : tools::BuildSourceLines(code, "op$", width))
+      whole += line + "\r\n";
+    for (const std::size_t size : {1, 3, 64}) {
+      Collected text;
+      tools::SourceTextEncoder encoder("op$", width, text);
+      for (std::size_t at = 0; at < code.size(); at += size) {
+        encoder.Add(std::span(code).subspan(at, std::min(size, code.size() - at)));
+      }
+      encoder.Finish();
+      EXPECT_TRUE(text.all == whole) << "width " << width << ", pieces of " << size;
+    }
+  }
+}
+
+// The new file takes the place of the old only at the commit; one dropped
+// before leaves the old file as it was and nothing beside it.
+TEST(CodeFiles, ReplacementInPieces) {
+  std::string bytes;
+  for (int i = 0; i < 300'000; ++i) bytes += static_cast<char>(i * 7 % 251);
+  const auto beside = [](const tool_test::TempFolder& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  tool_test::TempFolder folder;
+  const std::string name = folder.File("out.bin");
+  tool_test::WriteFile(name, std::string("old"));
+  {
+    tools::FileReplacement file(name);
+    for (std::size_t at = 0; at < bytes.size(); at += 1000) file.Write(bytes.substr(at, 1000));
+    EXPECT_EQ(tool_test::ReadFile(name), "old") << "replaced before the commit";
+  }
+  EXPECT_EQ(tool_test::ReadFile(name), "old");
+  EXPECT_EQ(beside(folder), std::vector<std::string>{"out.bin"});
+
+  {
+    tools::FileReplacement file(name);
+    for (std::size_t at = 0; at < bytes.size(); at += 1000) file.Write(bytes.substr(at, 1000));
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_TRUE(tool_test::ReadFile(name) == bytes);
+  EXPECT_EQ(beside(folder), std::vector<std::string>{"out.bin"});
+
+  tools::FileReplacement nowhere(folder.File("missing/out.bin"));
+  nowhere.Write(bytes);
+  EXPECT_FALSE(nowhere.Commit());
+  EXPECT_EQ(beside(folder), std::vector<std::string>{"out.bin"});
 }
 
 TEST(CodeFiles, RawAndTextFilesHoldExactlyTheirContents) {

@@ -1,41 +1,45 @@
 #include "tools/common/code_output.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
 
 namespace tools {
 
 namespace {
 
-constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::size_t kWholeReadPieceSize = 64 * 1024;
+
+// The source text as a list of lines.
+class SourceLines final : public SourceTextSink {
+ public:
+  void Text(std::string_view text) override { current_ += text; }
+  void LineEnd() override {
+    lines_.push_back(std::move(current_));
+    current_.clear();
+  }
+  std::vector<std::string> Take() { return std::move(lines_); }
+
+ private:
+  std::string current_;
+  std::vector<std::string> lines_;
+};
 
 }  // namespace
 
+void SourceTextFile::LineEnd() {
+  file_.Write(kLineEnd);
+}
+
 std::vector<std::string> BuildSourceLines(std::span<const std::uint8_t> code,
                                           std::string_view variable, int width) {
-  std::vector<std::string> lines;
-  const std::string first_start = std::string(variable) + " = \"";
-  const std::string next_start = std::string(variable) + " = " + std::string(variable) + " + \"";
-  std::string current = first_start;
-  const std::size_t limit = width < 0 ? 0 : static_cast<std::size_t>(width);
-  for (const std::uint8_t byte : code) {
-    if (current.size() + 2 >= limit) {
-      current += '"';
-      lines.push_back(std::move(current));
-      current = next_start;
-    }
-    current += kHexDigits[byte >> 4];
-    current += kHexDigits[byte & 0x0F];
-  }
-  current += '"';
-  lines.push_back(std::move(current));
-  return lines;
+  SourceLines lines;
+  SourceTextEncoder encoder(variable, width, lines);
+  encoder.Add(code);
+  encoder.Finish();
+  return lines.Take();
 }
 
 bool FileIsPresent(const std::string& name) {
@@ -44,10 +48,15 @@ bool FileIsPresent(const std::string& name) {
 }
 
 std::optional<std::string> ReadWholeText(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
+  // Read with the C library, which reports a failed read by its return: a
+  // stream iterator throws it instead.
+  std::string text;
+  if (!ReadFileInPieces(name, kWholeReadPieceSize, [&](std::string_view piece) {
+        text += piece;
+        return true;
+      })) {
+    return std::nullopt;
+  }
   return text;
 }
 
@@ -57,25 +66,23 @@ std::optional<Bytes> ReadWholeFile(const std::string& name) {
   return Bytes(text->begin(), text->end());
 }
 
-bool ReplaceFileWhole(const std::string& name, std::string_view bytes) {
-  namespace fs = std::filesystem;
-  // Beside the target, so that the rename stays on its file system; named by
-  // the process, so that two runs never write into one new file.
-  const std::string fresh = name + "." + std::to_string(::getpid()) + ".new";
-  std::FILE* out = std::fopen(fresh.c_str(), "wb");
-  if (out == nullptr) return false;
-  // fwrite only fills the stream's buffer: the flush and the close say
-  // whether the bytes reached the disk.
-  bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  written = std::fflush(out) == 0 && written;
-  written = std::fclose(out) == 0 && written;
-  std::error_code error;
-  if (written) fs::rename(fresh, name, error);
-  if (!written || error) {
-    fs::remove(fresh, error);
-    return false;
+bool ReadFileInPieces(const std::string& name, std::size_t piece_size,
+                      const std::function<bool(std::string_view)>& take) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(name.c_str(), "rb"),
+                                                           &std::fclose);
+  if (!in) return false;
+  std::string piece(piece_size, '\0');
+  for (;;) {
+    const std::size_t got = std::fread(piece.data(), 1, piece.size(), in.get());
+    if (got > 0 && !take(std::string_view(piece.data(), got))) return true;
+    if (got < piece.size()) return std::ferror(in.get()) == 0;
   }
-  return true;
+}
+
+bool ReplaceFileWhole(const std::string& name, std::string_view bytes) {
+  FileReplacement file(name);
+  file.Write(bytes);
+  return file.Commit();
 }
 
 bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes) {
@@ -84,12 +91,12 @@ bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes) 
 }
 
 bool WriteTextLines(const std::string& name, std::span<const std::string> lines) {
-  std::string text;
+  FileReplacement file(name);
   for (const std::string& line : lines) {
-    text += line;
-    text += kLineEnd;
+    file.Write(line);
+    file.Write(kLineEnd);
   }
-  return ReplaceFileWhole(name, text);
+  return file.Commit();
 }
 
 }  // namespace tools

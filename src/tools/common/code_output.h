@@ -1,22 +1,34 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tools/common/file_replacement.h"
+#include "tools/common/source_text.h"
+
 namespace tools {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The BASIC assignments that rebuild the bytes in the string variable
-// `variable`: V = "..." then V = V + "..." lines, each byte as two upper-case
-// hex digits, a line closed before it would reach `width` characters. No
-// bytes give the single line V = "".
+// The lines SourceTextEncoder makes of the bytes, without line ends.
 [[nodiscard]] std::vector<std::string> BuildSourceLines(std::span<const std::uint8_t> code,
                                                         std::string_view variable, int width);
+
+// Source text into a file, each line ended by CR LF, as DOS text files are.
+class SourceTextFile final : public SourceTextSink {
+ public:
+  explicit SourceTextFile(FileReplacement& file) : file_(file) {}
+  void Text(std::string_view text) override { file_.Write(text); }
+  void LineEnd() override;
+
+ private:
+  FileReplacement& file_;
+};
 
 // A file counts as present when it exists as a regular file (a directory of
 // that name does not count).
@@ -28,9 +40,14 @@ using Bytes = std::vector<std::uint8_t>;
 // The whole file as text bytes, or nothing when it cannot be opened or read.
 [[nodiscard]] std::optional<std::string> ReadWholeText(const std::string& name);
 
-// Gives the file exactly these bytes in one step: they are written to a new
-// file beside it, flushed and closed, then renamed over it. False, with the
-// old file as it was and no new file left, when that fails.
+// Hands the file to `take` in pieces of up to piece_size bytes from its
+// start, for as long as `take` returns true. False when it cannot be opened,
+// or a read fails before `take` has had enough.
+[[nodiscard]] bool ReadFileInPieces(const std::string& name, std::size_t piece_size,
+                                    const std::function<bool(std::string_view)>& take);
+
+// Gives the file exactly these bytes in one step (FileReplacement). False,
+// with the old file as it was and no new file left, when that fails.
 [[nodiscard]] bool ReplaceFileWhole(const std::string& name, std::string_view bytes);
 
 // Creates the file anew holding exactly the bytes (ReplaceFileWhole). False
@@ -38,7 +55,7 @@ using Bytes = std::vector<std::uint8_t>;
 [[nodiscard]] bool WriteRawFile(const std::string& name, std::span<const std::uint8_t> bytes);
 
 // Creates the file anew with each line ended by CR LF, as DOS text files
-// are (ReplaceFileWhole).
+// are (FileReplacement).
 [[nodiscard]] bool WriteTextLines(const std::string& name, std::span<const std::string> lines);
 
 }  // namespace tools

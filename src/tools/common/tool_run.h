@@ -32,6 +32,14 @@ struct ToolScreens {
   InputTexts input;
 };
 
+// Where the opening of a run ended: with the command line when the tool goes
+// on to read its input, or with the exit status it ends with.
+struct RunOpening {
+  CommandLine line;
+  bool go_on = false;
+  int exit_status = 0;
+};
+
 // Where the start of a run ended: with the command line and the input's bytes
 // when the tool goes on, or with the exit status it ends with.
 struct RunStart {
@@ -44,7 +52,14 @@ void PrintLines(std::ostream& screen, std::span<const std::string_view> lines);
 [[nodiscard]] std::string Quoted(std::string_view name);
 
 // The banner, then help or the input's checks, the file lines and the
-// action text (left open for "done!"), then the input read whole.
+// action text (left open for "done!").
+[[nodiscard]] RunOpening OpenRun(std::string_view tail, const ToolProfile& profile,
+                                 const ToolScreens& screens, std::ostream& screen);
+
+// Completes the action line when the input cannot be read, and says so.
+void ReportUnreadableInput(std::ostream& screen, const InputTexts& input, const std::string& file);
+
+// OpenRun, then the input read whole.
 [[nodiscard]] RunStart StartRun(std::string_view tail, const ToolProfile& profile,
                                 const ToolScreens& screens, std::ostream& screen);
 
