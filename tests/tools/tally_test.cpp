@@ -28,7 +28,7 @@ TEST(TallyNumbers, ReadsTheFirstItem) {
 
 struct RunCase {
   const char* name;
-  const char* before;  // nullptr: no file
+  std::string before;
   int status;
   std::string screen;
   std::string after;
@@ -48,12 +48,20 @@ TEST(TallyRun, CountsOrRefuses) {
       {"not a number", "build\r\n", 1, "BIN/build.dmp does not start with a build number.\n",
        "build\r\n"},
       {"empty", "", 1, "BIN/build.dmp does not start with a build number.\n", ""},
+      // The file is read a block at a time, only as far as the number runs.
+      {"blanks past a block first", std::string(5000, ' ') + "\r\n\r\n41\r\n", 0, " 42 \n",
+       " 42 \r\n"},
+      {"a number longer than a block", std::string(9000, '0') + "41", 0, " 42 \n", " 42 \r\n"},
+      {"a long tail after the number", "41\r\n" + std::string(100'000, 'x'), 0, " 42 \n",
+       " 42 \r\n"},
+      {"a block ends inside the item", std::string(4094, ' ') + "41x\r\n", 1,
+       "BIN/build.dmp does not start with a build number.\n", std::string(4094, ' ') + "41x\r\n"},
   };
   for (const RunCase& row : cases) {
     tool_test::TempFolder folder;
     std::filesystem::create_directory(folder.path() / "BIN");
     const std::string file = folder.File("BIN/build.dmp");
-    tool_test::WriteFile(file, std::string(row.before));
+    tool_test::WriteFile(file, row.before);
     std::ostringstream screen;
     EXPECT_EQ(tally::RunTally("", folder.path(), screen), row.status) << row.name;
     EXPECT_EQ(screen.str(), row.screen) << row.name;
