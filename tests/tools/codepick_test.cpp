@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "listing_maker.h"
 #include "tool_test_support.h"
 #include "tools/codepick/listing.h"
 
@@ -59,6 +60,15 @@ TEST(CodepickListing, PicksTheCodeOfOneLine) {
       {"line of 19 characters, one digit", ListingLine(18, "0000", "C"), {}},
       {"line of 20 characters", ListingLine(19, "0000", "C3"), {0xC3}},
       {"short line", "C3", {}},
+      {"nine-digit word ignored", ListingLine(20, "0000", "90 123456789 91"), {0x90, 0x91}},
+      {"a thousand-digit word ignored",
+       ListingLine(21, "0000", "90 " + std::string(1000, '7') + " 91"),
+       {0x90, 0x91}},
+      {"markers inside a long word", ListingLine(22, "0000", "1234r5678e9 C3"), {0xC3}},
+      {"markers joining two words", ListingLine(23, "0000", "12+34 C3"), {0x34, 0x12, 0xC3}},
+      {"a line end inside the line is no blank",
+       ListingLine(24, "0000", "90\r91 \n92"),
+       {0x91, 0x90, 0x92}},
   };
   for (const LineCase& row : cases) {
     Bytes code{0x55};  // bytes are appended to what is there
@@ -88,6 +98,54 @@ TEST(CodepickListing, WholeListingInOrderWithAnyLineEnd) {
     EXPECT_EQ(codepick::ConvertListing(a + end + b + end + c), expected) << "no last line end";
   }
   EXPECT_TRUE(codepick::ConvertListing("").empty());
+}
+
+// The reader keeps no more than a word of a line: a code field of a million
+// bytes on one line comes out whole.
+TEST(CodepickListing, AVeryLongLine) {
+  std::string field;
+  for (int i = 0; i < 1'000'000; ++i) field += i % 2 == 0 ? "A5 " : "5A ";
+  const Bytes code = codepick::ConvertListing(ListingLine(1, "0000", field + " tail") + "\r\n");
+  ASSERT_EQ(code.size(), 1'000'000u);
+  EXPECT_EQ(code.front(), 0xA5);
+  EXPECT_EQ(code.back(), 0x5A);
+}
+
+// A listing read in pieces gives the code it gives whole, wherever the pieces
+// split it: inside words, inside the address, between CR and LF.
+TEST(CodepickListing, PiecesOfAnySize) {
+  const auto in_pieces = [](std::string_view listing, std::size_t size) {
+    codepick::ListingReader reader;
+    Bytes code;
+    for (std::size_t at = 0; at < listing.size(); at += size) {
+      reader.Feed(listing.substr(at, size), code);
+    }
+    reader.Finish(code);
+    return code;
+  };
+  const std::string made = tool_test::ListingMaker(7).Make(300'000);
+  const Bytes whole = codepick::ConvertListing(made);
+  ASSERT_GT(whole.size(), 10'000u);
+  for (const std::size_t size : {1, 2, 3, 5, 17, 4096, 65537}) {
+    EXPECT_EQ(in_pieces(made, size), whole) << "pieces of " << size;
+  }
+
+  // Every split into two pieces of a listing with each kind of line end: a
+  // character taken into or dropped from a line shifts its address columns.
+  const std::string small =
+      ListingLine(1, "0000", "B4 09") + "\r\n" + ListingLine(2, "0002", "CD 21") + "\r" + "\n" +
+      ListingLine(3, "0004", "C3") + "\r\r\n" + ListingLine(4, "0005", "90 90") + "\n\r" +
+      ListingLine(5, "0007", "EB FE");
+  const Bytes expected{0xB4, 0x09, 0xCD, 0x21, 0xC3, 0x90, 0x90, 0xEB, 0xFE};
+  ASSERT_EQ(codepick::ConvertListing(small), expected);
+  for (std::size_t split = 0; split <= small.size(); ++split) {
+    codepick::ListingReader reader;
+    Bytes code;
+    reader.Feed(std::string_view(small).substr(0, split), code);
+    reader.Feed(std::string_view(small).substr(split), code);
+    reader.Finish(code);
+    EXPECT_EQ(code, expected) << "split at " << split;
+  }
 }
 
 TEST(CodepickListing, CodeLongerThan32767Bytes) {

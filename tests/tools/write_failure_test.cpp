@@ -16,10 +16,12 @@ namespace {
 constexpr rlim_t kLimit = 4096;
 constexpr const char* kOldBytes = "the old output";
 
-// A listing whose code fills well past the limit as source text.
-std::string LongListing() {
+// A listing of eight code bytes a line; 400 lines fill well past the limit
+// as source text, 10,000 make more code than the output gathers before it
+// writes, so that the write fails while the listing is still being read.
+std::string LongListing(int lines) {
   std::string listing;
-  for (int i = 0; i < 400; ++i) {
+  for (int i = 0; i < lines; ++i) {
     std::string number = std::to_string(i + 1);
     number.insert(0, 6 - number.size(), ' ');
     listing += number + "      0000  B4 09 BA 09 00 CD 21 C3\t\tcode\r\n";
@@ -62,10 +64,28 @@ TEST(ToolWriteFailure, TheOldOutputStaysWholeAndNothingIsLeftBeside) {
        CODEPICK_PROGRAM,
        {"long.lst"},
        "long.lst",
-       LongListing(),
+       LongListing(400),
        "long.BAS",
        kOldBytes,
        "Saving opcodes in string format...error!\nCannot write \"long.BAS\"."},
+      {"CODEPICK, source, a line a byte",
+       CODEPICK_PROGRAM,
+       {"/width:1", "long.lst"},
+       "long.lst",
+       LongListing(10'000),
+       "long.BAS",
+       kOldBytes,
+       "...done! (80000 bytes)\nSaving opcodes in string format...error!\n"
+       "Cannot write \"long.BAS\"."},
+      {"CODEPICK, binary",
+       CODEPICK_PROGRAM,
+       {"/bin", "long.lst"},
+       "long.lst",
+       LongListing(10'000),
+       "long.BIN",
+       kOldBytes,
+       "...done! (80000 bytes)\nSaving opcodes in binary format...error!\n"
+       "Cannot write \"long.BIN\"."},
       // The number's line is 6 bytes: a limit of 4 stops it.
       {"TALLY",
        TALLY_PROGRAM,

@@ -11,6 +11,7 @@ namespace {
 constexpr std::size_t kAddressColumn = 12;
 constexpr std::size_t kAddressWidth = 4;
 constexpr std::size_t kCodeColumn = 18;
+constexpr std::size_t kLongestWord = 8;
 
 char Upper(char c) {
   return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -45,38 +46,76 @@ bool IsHexText(std::string_view text) {
   return true;
 }
 
+void LineCodeScanner::Add(char raw, tools::Bytes& code) {
+  if (!in_field_) {
+    if (column_ < kCodeColumn) {
+      if (column_ >= kAddressColumn && column_ < kAddressColumn + kAddressWidth &&
+          !IsHexDigit(raw)) {
+        address_is_hex_ = false;
+      }
+      ++column_;
+      return;
+    }
+    in_field_ = true;
+  }
+  if (!address_is_hex_ || field_ended_) return;
+  const char c = raw == '\t' ? ' ' : Upper(raw);
+  if (c == ' ' && previous_ == ' ') {
+    field_ended_ = true;  // the word before the first blank is already done
+    return;
+  }
+  previous_ = c;
+  if (c == ' ') {
+    EndWord(code);
+  } else if (IsHexDigit(c)) {
+    // Relocation markers, brackets and plus signs between the digits go, so
+    // the digits around them make one word.
+    if (word_length_ < kLongestWord) word_[word_length_] = c;
+    if (word_length_ <= kLongestWord) ++word_length_;
+  }
+}
+
+void LineCodeScanner::EndWord(tools::Bytes& code) {
+  if (word_length_ <= kLongestWord) AppendWord(std::string_view(word_.data(), word_length_), code);
+  word_length_ = 0;
+}
+
+void LineCodeScanner::End(tools::Bytes& code) {
+  if (in_field_ && address_is_hex_) EndWord(code);
+  *this = LineCodeScanner();
+}
+
 void PickLineCode(std::string_view line, tools::Bytes& code) {
-  if (line.size() <= kCodeColumn) return;
-  if (!IsHexText(line.substr(kAddressColumn, kAddressWidth))) return;
-  std::string kept;
-  char previous = '\0';
-  for (const char raw : line.substr(kCodeColumn)) {
-    const char c = raw == '\t' ? ' ' : Upper(raw);
-    if (c == ' ' && previous == ' ') break;
-    previous = c;
-    // Relocation markers, brackets and plus signs between the words go.
-    if (c == ' ' || IsHexDigit(c)) kept += c;
+  LineCodeScanner scanner;
+  for (const char c : line) scanner.Add(c, code);
+  scanner.End(code);
+}
+
+void ListingReader::Feed(std::string_view piece, tools::Bytes& code) {
+  for (const char c : piece) {
+    if (c == '\n' && after_cr_) {
+      after_cr_ = false;
+      continue;
+    }
+    after_cr_ = c == '\r';
+    if (c == '\r' || c == '\n') {
+      line_.End(code);
+    } else {
+      line_.Add(c, code);
+    }
   }
-  kept += ' ';
-  std::size_t start = 0;
-  for (std::size_t at = 0; at < kept.size(); ++at) {
-    if (kept[at] != ' ') continue;
-    AppendWord(std::string_view(kept).substr(start, at - start), code);
-    start = at + 1;
-  }
+}
+
+void ListingReader::Finish(tools::Bytes& code) {
+  line_.End(code);
+  after_cr_ = false;
 }
 
 tools::Bytes ConvertListing(std::string_view listing) {
   tools::Bytes code;
-  std::size_t start = 0;
-  while (start < listing.size()) {
-    std::size_t end = listing.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = listing.size();
-    PickLineCode(listing.substr(start, end - start), code);
-    start = end;
-    if (start < listing.size() && listing[start] == '\r') ++start;
-    if (start < listing.size() && listing[start] == '\n') ++start;
-  }
+  ListingReader reader;
+  reader.Feed(listing, code);
+  reader.Finish(code);
   return code;
 }
 
