@@ -93,11 +93,8 @@ void PickLineCode(std::string_view line, tools::Bytes& code) {
 
 void ListingReader::Feed(std::string_view piece, tools::Bytes& code) {
   for (const char c : piece) {
-    if (c == '\n' && after_cr_) {
-      after_cr_ = false;
-      continue;
-    }
-    after_cr_ = c == '\r';
+    // The LF of a CR LF ends an empty line after the CR's: an empty line has
+    // no code, so the pair needs no tracking across pieces.
     if (c == '\r' || c == '\n') {
       line_.End(code);
     } else {
@@ -108,7 +105,6 @@ void ListingReader::Feed(std::string_view piece, tools::Bytes& code) {
 
 void ListingReader::Finish(tools::Bytes& code) {
   line_.End(code);
-  after_cr_ = false;
 }
 
 tools::Bytes ConvertListing(std::string_view listing) {

@@ -52,7 +52,6 @@ class ListingReader {
 
  private:
   LineCodeScanner line_;
-  bool after_cr_ = false;  // a line feed now completes a CR LF
 };
 
 // The code of a whole listing, lines ended by CR LF, LF or CR.
