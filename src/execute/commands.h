@@ -4,6 +4,7 @@
 // handlers the dispatch of ExecuteCommand reaches. Only the machine's own
 // sources include this.
 
+#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,44 +13,30 @@
 
 #include "core/process_table.h"
 #include "core/system.h"
+#include "execute/interpreter.h"
+#include "execute/program_copies.h"
+#include "services/bytes.h"
 
 namespace execute {
-
-// A value with what its text reads as, worked out once: Val of the text and
-// whether the text is the NumberText of that number (CanonicalNumber).
-class CachedValue {
- public:
-  CachedValue() = default;
-  explicit CachedValue(std::string text) : text_(std::move(text)) {}
-  // A text known to be the NumberText of number (so canonical), with number
-  // what Val reads it as.
-  CachedValue(std::string text, double number)
-      : text_(std::move(text)), number_(number), canonical_(1) {}
-
-  const std::string& text() const { return text_; }
-  double number() const;
-  bool canonical() const;
-
- private:
-  std::string text_;
-  mutable std::optional<double> number_;
-  mutable std::int8_t canonical_ = -1;  // -1: not yet known
-};
 
 // An operand's value: a view of the program's copy of it, or its own text
 // for a value made on the spot (a system variable, a missing word).
 class OperandValue {
  public:
   explicit OperandValue(const CachedValue& cached) : cached_(&cached) {}
-  explicit OperandValue(std::string text) : own_(std::move(text)) {}
+  explicit OperandValue(std::string text) : own_(std::in_place, std::move(text)) {
+    cached_ = &*own_;
+  }
+  OperandValue(const OperandValue&) = delete;
+  OperandValue& operator=(const OperandValue&) = delete;
 
-  const std::string& text() const { return cached_ ? cached_->text() : own_.text(); }
-  double number() const { return cached_ ? cached_->number() : own_.number(); }
-  bool canonical() const { return cached_ ? cached_->canonical() : own_.canonical(); }
+  std::string_view text() const { return cached_->text(); }
+  double number() const { return cached_->number(); }
+  bool canonical() const { return cached_->canonical(); }
 
  private:
   const CachedValue* cached_ = nullptr;
-  CachedValue own_;
+  std::optional<CachedValue> own_;
 };
 
 // One decoded command at work: its program and its operand words, counted
@@ -58,8 +45,10 @@ class OperandValue {
 // empty text and takes no value.
 class Step {
  public:
-  Step(core::System& sys, int process, std::span<const std::uint8_t> operands)
-      : sys(sys), process(process), operands_(operands) {}
+  Step(core::System& sys, int process, std::span<const std::uint8_t> operands);
+  Step(core::System& sys, int process, std::span<const std::uint8_t> operands,
+       ProgramCopies& copies)
+      : sys(sys), process(process), operands_(operands), copies_(copies) {}
 
   core::System& sys;
   const int process;
@@ -70,24 +59,94 @@ class Step {
   [[nodiscard]] bool Has(int n) const {
     return 2 * static_cast<std::size_t>(n) <= operands_.size();
   }
-  [[nodiscard]] std::int16_t Word(int n) const;
+  [[nodiscard]] std::int16_t Word(int n) const {
+    const std::size_t at = 2 * static_cast<std::size_t>(n - 1);
+    return static_cast<std::int16_t>(services::le::U16(operands_.data() + at));
+  }
   // GetValue of word n.
   [[nodiscard]] std::string Value(int n) const;
   // The same value without a copy, with its number.
   [[nodiscard]] OperandValue Operand(int n) const;
+  // The program's copy of word n's value when it has one at hand (a variable
+  // or constant read before, its block unchanged since); null otherwise, and
+  // then Operand(n) reads it.
+  [[nodiscard]] const CachedValue* Copied(int n) const;
+  // What word n reads as: Operand(n).number().
+  [[nodiscard]] double Number(int n) const {
+    if (const CachedValue* copied = Copied(n)) return copied->number();
+    return Operand(n).number();
+  }
   // The value of word n, Unquoted when it holds a double quote and the word
   // is 8192 or more ("Unquote when constant").
   [[nodiscard]] std::string UnquotedValue(int n) const;
   // SetVariable of word n.
   void Store(int n, std::string_view text) const;
   // SetVariable of word n with a text that is the NumberText of number.
-  void StoreNumber(int n, std::string text, double number) const;
+  void StoreNumber(int n, std::string_view text, double number) const;
+  // SetVariable of word n with the digits of a whole number.
+  void StoreInteger(int n, std::int32_t number) const;
   // The signed 32-bit jump target held in words n and n + 1.
   [[nodiscard]] std::optional<std::int32_t> Target(int n) const;
 
  private:
+  // The copy that word n would be read from, with its index there; null for
+  // a word of neither a variable nor a constant.
+  const BlockCopy* CopyOf(std::int16_t word, std::int32_t& index, std::int16_t& handle) const;
+  void StoreIntegerThroughStore(int n, std::int32_t number) const;
+
   std::span<const std::uint8_t> operands_;
+  ProgramCopies& copies_;
 };
+
+inline const CachedValue* Step::Copied(int n) const {
+  if (!Has(n)) return nullptr;
+  const std::int16_t word = Word(n);
+  const core::ProcessRecord& program = record();
+  const BlockCopy* copy;
+  std::int32_t index;
+  std::int16_t handle;
+  if (word >= 0 && word <= kLastVariableWord) {
+    copy = &copies_.variables;
+    index = word;
+    handle = program.var;
+  } else if (word > kLastVariableWord && word <= kLastConstantWord) {
+    copy = &copies_.constants;
+    index = word - kLastVariableWord;
+    handle = program.ks5;
+    if (copy->origin != program.lenght) return nullptr;
+  } else {
+    return nullptr;
+  }
+  // A copy with places was begun on a valid handle.
+  if (index >= copy->count || copy->handle != handle) return nullptr;
+  if (copy->version != sys.xmem.versions[static_cast<std::size_t>(handle)]) return nullptr;
+  return copy->values[static_cast<std::size_t>(index)].get();
+}
+
+inline void Step::StoreInteger(int n, std::int32_t number) const {
+  if (Has(n)) {
+    const std::int16_t word = Word(n);
+    BlockCopy& copy = copies_.variables;
+    const core::ProcessRecord& program = record();
+    // The slot in kit memory, while the copy is current and holds the place.
+    if (word >= 0 && word < copy.count && copy.bytes && copy.handle == program.var) {
+      std::uint32_t& version = sys.xmem.versions[static_cast<std::size_t>(program.var)];
+      CachedValue* place = copy.values[static_cast<std::size_t>(word)].get();
+      if (copy.version == version && place) {
+        // The digits IntegerText gives, written where the slot keeps its text.
+        char* slot = copy.bytes + std::ptrdiff_t{word} * kVariableSlotSize;
+        char* digits = slot + 2;
+        const auto length =
+            static_cast<std::size_t>(std::to_chars(digits, digits + 16, number).ptr - digits);
+        services::le::PutU16(slot, static_cast<std::uint16_t>(length));
+        copy.version = ++version;  // the block has changed, by the copy's own hand
+        place->ViewNumber(std::string_view(digits, length), number);
+        return;
+      }
+    }
+  }
+  StoreIntegerThroughStore(n, number);
+}
 
 using CommandHandler = void (*)(const Step&);
 

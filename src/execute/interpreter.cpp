@@ -25,7 +25,8 @@ void Jump(const Step& step) {
 // the texts unless both are the number texts of their own values (no such
 // text holds a double quote); texts compare byte by byte as unsigned bytes, a
 // prefix before the longer text.
-int Compare(const OperandValue& a, const OperandValue& b) {
+template <class Value>
+int Compare(const Value& a, const Value& b) {
   if (!a.canonical() || !b.canonical()) {
     const int order = a.text().compare(b.text());
     return (order > 0) - (order < 0);
@@ -39,7 +40,9 @@ int Compare(const OperandValue& a, const OperandValue& b) {
 // holds, else continues at T, the first record after the block.
 template <class Condition>
 void OpenBlock(const Step& step) {
-  const int order = Compare(step.Operand(1), step.Operand(2));
+  const CachedValue* a = step.Copied(1);
+  const CachedValue* b = step.Copied(2);
+  const int order = a && b ? Compare(*a, *b) : Compare(step.Operand(1), step.Operand(2));
   if (Condition{}(order, 0)) return;
   if (const auto target = step.Target(3)) JumpTo(step.sys, step.process, *target);
 }
@@ -113,22 +116,39 @@ CommandHandler ResolveCommand(std::string_view name) {
   }
 }
 
+// The commands that only compute on the program's values and its code
+// window: the numbers, the strings, the comparisons and the jump. The screen,
+// the keys and the display are left out.
+bool Quiet(std::string_view name) {
+  if (name == "f++" || name == "f--" || name == "jmp") return true;
+  if (name == "asc" || name == "chr" || name == "rnd") return true;
+  switch (name.front()) {
+    case '%':
+    case '&':
+    case '!':
+    case '#':
+    case '$':
+    case 'i':
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
-MachineState& MachineOf(core::System& sys) {
-  if (!sys.machine) sys.machine = std::make_unique<MachineState>();
+MachineState& MakeMachineState(core::System& sys) {
+  sys.machine = std::make_unique<MachineState>();
   return static_cast<MachineState&>(*sys.machine);
 }
 
-CommandHandler HandlerOf(core::System& sys, int number) {
-  ResolvedSlot& slot = MachineOf(sys).slots[static_cast<std::size_t>(number)];
-  const core::CommandEntry& entry = sys.commands[static_cast<std::size_t>(number)];
-  if (!slot.resolved || slot.name != entry.name) {
-    slot.name = entry.name;
-    slot.run = ResolveCommand(NameOf(entry));
-    slot.resolved = true;
-  }
-  return slot.run;
+const ResolvedSlot& ResolveSlot(ResolvedSlot& slot, const core::CommandEntry& entry) {
+  slot.name = entry.name;
+  const std::string_view name = NameOf(entry);
+  slot.run = ResolveCommand(name);
+  slot.quiet = slot.run != nullptr && Quiet(name);
+  slot.resolved = true;
+  return slot;
 }
 
 void ExecuteCommand(core::System& sys, int number, std::span<const std::uint8_t> operands,

@@ -7,7 +7,8 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ namespace execute {
 struct ResolvedSlot {
   std::array<char, core::kCommandNameWidth> name{};
   CommandHandler run = nullptr;
+  // Whether the handler only computes on the program's own values and its
+  // code window: with every block of the program in kit memory it cannot
+  // fail, so nothing can observe the step's error context.
+  bool quiet = false;
   bool resolved = false;
 };
 
@@ -43,24 +48,6 @@ class TracePaint final : public services::DeferredPaint {
   void Paint(services::Screen& screen) override;
 };
 
-// A program's variable texts or constants as its block holds them, read on
-// first use, with the block's version when they were read: a block changed by
-// anything but the program's own stores makes the copy stale.
-struct BlockCopy {
-  std::int16_t handle = core::kNoBlock;
-  std::uint32_t version = 0;
-  std::int32_t origin = 0;  // constants: the code length the pool starts at
-  // A deque, since growing it keeps the values already there in place: a
-  // command may hold one operand's value while it reads the next.
-  std::deque<std::optional<CachedValue>> values;
-};
-
-// The copies of one program.
-struct ProgramCopies {
-  BlockCopy variables;
-  BlockCopy constants;
-};
-
 struct MachineState final : core::System::MachineCache {
   std::array<ResolvedSlot, core::kCommandSlots> slots{};
   TracePaint trace;
@@ -68,10 +55,32 @@ struct MachineState final : core::System::MachineCache {
 };
 
 // The machine's state of the system, made on first use.
-MachineState& MachineOf(core::System& sys);
+MachineState& MakeMachineState(core::System& sys);
+inline MachineState& MachineOf(core::System& sys) {
+  if (sys.machine) [[likely]] {
+    return static_cast<MachineState&>(*sys.machine);
+  }
+  return MakeMachineState(sys);
+}
 
-// The handler of command slot number (0 .. kCommandSlots - 1); null when its
-// name names nothing the machine carries out.
-CommandHandler HandlerOf(core::System& sys, int number);
+// Resolves the slot from the entry of the command table.
+const ResolvedSlot& ResolveSlot(ResolvedSlot& slot, const core::CommandEntry& entry);
+
+// The resolved command slot number (0 .. kCommandSlots - 1); its handler is
+// null when its name names nothing the machine carries out.
+inline const ResolvedSlot& SlotOf(MachineState& machine, const core::System& sys, int number) {
+  ResolvedSlot& slot = machine.slots[static_cast<std::size_t>(number)];
+  const core::CommandEntry& entry = sys.commands[static_cast<std::size_t>(number)];
+  if (slot.resolved && std::memcmp(slot.name.data(), entry.name.data(), slot.name.size()) == 0) {
+    return slot;
+  }
+  return ResolveSlot(slot, entry);
+}
+inline const ResolvedSlot& SlotOf(core::System& sys, int number) {
+  return SlotOf(MachineOf(sys), sys, number);
+}
+inline CommandHandler HandlerOf(core::System& sys, int number) {
+  return SlotOf(sys, number).run;
+}
 
 }  // namespace execute

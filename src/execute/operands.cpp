@@ -2,7 +2,10 @@
 // system variables and the 512 code bytes a program reads its commands from.
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "core/system.h"
@@ -62,117 +65,178 @@ bool ValidHandle(std::int16_t handle) {
   return handle >= 0 && handle < core::kXMemSlots;
 }
 
-// The copy of a block, begun anew when it is of another block, or the block
-// has changed since, or (constants) the pool starts elsewhere.
-BlockCopy& FreshCopy(core::System& sys, BlockCopy& copy, std::int16_t handle, std::int32_t origin) {
-  const std::uint32_t version = sys.xmem.versions[static_cast<std::size_t>(handle)];
-  if (copy.handle != handle || copy.version != version || copy.origin != origin) {
-    copy.handle = handle;
-    copy.version = version;
-    copy.origin = origin;
-    copy.values.clear();
-  }
-  return copy;
-}
-
-std::optional<CachedValue>& Entry(BlockCopy& copy, std::size_t index) {
-  if (copy.values.size() <= index) copy.values.resize(index + 1);
-  return copy.values[index];
-}
-
 // The number of whole variable slots in the program's variable block: words
 // below it are kept in the copy, the others read through the store each time.
-std::int32_t WholeSlots(const core::System& sys, const core::ProcessRecord& record) {
-  if (!ValidHandle(record.var)) return 0;
-  const core::XMemRecord& block = sys.xmem.table[static_cast<std::size_t>(record.var)];
+std::int32_t WholeSlots(const core::System& sys, std::int16_t handle) {
+  if (!ValidHandle(handle)) return 0;
+  const core::XMemRecord& block = sys.xmem.table[static_cast<std::size_t>(handle)];
   return block.used != 0 && block.size > 0 ? block.size / kVariableSlotSize : 0;
+}
+
+// Constant numbers run from 1 to this.
+constexpr std::int32_t kConstantEntries = kLastConstantWord - kLastVariableWord;
+
+std::uint32_t VersionOf(const core::System& sys, std::int16_t handle) {
+  return sys.xmem.versions[static_cast<std::size_t>(handle)];
+}
+
+bool Current(const core::System& sys, const BlockCopy& copy, std::int16_t handle,
+             std::int32_t origin) {
+  return copy.handle == handle && copy.version == VersionOf(sys, handle) && copy.origin == origin;
+}
+
+// Begins the copy of a block anew, with count empty places.
+void Begin(core::System& sys, BlockCopy& copy, std::int16_t handle, std::int32_t origin,
+           std::int32_t count) {
+  copy.handle = handle;
+  copy.version = VersionOf(sys, handle);
+  copy.origin = origin;
+  copy.bytes = wrapper::KitBlockBytes(sys, handle).data();
+  copy.count = count;
+  copy.values.clear();
+  copy.values.resize(static_cast<std::size_t>(count));
 }
 
 ProgramCopies& CopiesOf(core::System& sys, int process) {
   return MachineOf(sys).programs[static_cast<std::size_t>(process - 1)];
 }
 
+// The text of a whole slot in kit memory, as VariableValue reads it: a
+// length beyond 8192 (either sign) gives the empty text.
+std::string_view SlotText(const char* slot) {
+  const auto length = static_cast<std::int16_t>(services::le::U16(slot));
+  const int count = std::abs(int{length});
+  if (count > static_cast<int>(kMaxValueLength)) return {};
+  return {slot + kLengthBytes, static_cast<std::size_t>(count)};
+}
+
+const CachedValue* VariablePlace(core::System& sys, const core::ProcessRecord& record,
+                                 ProgramCopies& copies, std::int16_t word) {
+  if (!ValidHandle(record.var)) return nullptr;
+  BlockCopy& copy = copies.variables;
+  if (!Current(sys, copy, record.var, 0))
+    Begin(sys, copy, record.var, 0, WholeSlots(sys, record.var));
+  if (word >= copy.count) return nullptr;
+  auto& entry = copy.values[static_cast<std::size_t>(word)];
+  if (!entry) {
+    entry = std::make_unique<CachedValue>();
+    if (copy.bytes) {
+      entry->View(SlotText(copy.bytes + std::ptrdiff_t{word} * kVariableSlotSize));
+    } else {
+      entry->Assign(VariableValue(sys, record, word));
+    }
+  }
+  return entry.get();
+}
+
+const CachedValue* ConstantPlace(core::System& sys, const core::ProcessRecord& record,
+                                 ProgramCopies& copies, int k) {
+  if (!ValidHandle(record.ks5)) return nullptr;
+  BlockCopy& copy = copies.constants;
+  if (!Current(sys, copy, record.ks5, record.lenght)) {
+    Begin(sys, copy, record.ks5, record.lenght, kConstantEntries + 1);
+  }
+  auto& entry = copy.values[static_cast<std::size_t>(k)];
+  if (!entry) entry = std::make_unique<CachedValue>(ConstantValue(sys, record, k));
+  return entry.get();
+}
+
 // The program's copy of the value a word selects; null for a system
 // variable, a negative word and a variable beyond the whole slots.
-const CachedValue* CopiedValue(core::System& sys, std::int16_t word, int process) {
-  const core::ProcessRecord& record = RecordOf(sys, process);
+const CachedValue* CopiedValue(core::System& sys, const core::ProcessRecord& record,
+                               ProgramCopies& copies, std::int16_t word) {
   if (word < 0) return nullptr;
-  if (word <= kLastVariableWord) {
-    if (word >= WholeSlots(sys, record)) return nullptr;
-    BlockCopy& copy = FreshCopy(sys, CopiesOf(sys, process).variables, record.var, 0);
-    auto& entry = Entry(copy, static_cast<std::size_t>(word));
-    if (!entry) entry.emplace(VariableValue(sys, record, word));
-    return &*entry;
-  }
-  if (word <= kLastConstantWord) {
-    if (!ValidHandle(record.ks5)) return nullptr;
-    BlockCopy& copy = FreshCopy(sys, CopiesOf(sys, process).constants, record.ks5, record.lenght);
-    const int k = word - kLastVariableWord;
-    auto& entry = Entry(copy, static_cast<std::size_t>(k));
-    if (!entry) entry.emplace(ConstantValue(sys, record, k));
-    return &*entry;
-  }
+  if (word <= kLastVariableWord) return VariablePlace(sys, record, copies, word);
+  if (word <= kLastConstantWord)
+    return ConstantPlace(sys, record, copies, word - kLastVariableWord);
   return nullptr;
 }
 
-std::string UncopiedValue(core::System& sys, std::int16_t word, int process) {
+std::string UncopiedValue(core::System& sys, const core::ProcessRecord& record, std::int16_t word) {
   if (word < 0) return {};
-  if (word <= kLastVariableWord) return VariableValue(sys, RecordOf(sys, process), word);
-  if (word <= kLastConstantWord) {
-    return ConstantValue(sys, RecordOf(sys, process), word - kLastVariableWord);
-  }
+  if (word <= kLastVariableWord) return VariableValue(sys, record, word);
+  if (word <= kLastConstantWord) return ConstantValue(sys, record, word - kLastVariableWord);
   return SystemValue(sys, word - kLastConstantWord);
 }
 
-// Writes the text of stored into the slot and keeps the copy in step: a copy
-// that was current before the write stays current, holding stored.
-void WriteSlot(core::System& sys, std::int16_t word, int process, CachedValue stored) {
-  const std::string_view text = stored.text();
-  const core::ProcessRecord& record = RecordOf(sys, process);
+// The slot of a variable word in kit memory when the program's copy is
+// current (so the copy can be kept in step by a store); null otherwise.
+char* KitSlot(core::System& sys, const core::ProcessRecord& record, BlockCopy& copy,
+              std::int16_t word) {
+  if (!copy.bytes || word >= copy.count || !ValidHandle(record.var)) return nullptr;
+  if (!Current(sys, copy, record.var, 0)) return nullptr;
+  return copy.bytes + std::ptrdiff_t{word} * kVariableSlotSize;
+}
+
+// After a store into kit memory: the block has changed, by the copy's own
+// hand, and the place of the word shows the new text.
+CachedValue& Stored(core::System& sys, const core::ProcessRecord& record, BlockCopy& copy,
+                    std::int16_t word) {
+  wrapper::MarkXMemChanged(sys, record.var);
+  copy.version = VersionOf(sys, record.var);
+  auto& entry = copy.values[static_cast<std::size_t>(word)];
+  if (!entry) entry = std::make_unique<CachedValue>();
+  return *entry;
+}
+
+// Writes text into the slot of a variable word (0 .. 8192) and keeps the copy
+// in step: a copy that was current before the write stays current, holding
+// the text with number as its reading when one is given (the text is then
+// the number's NumberText).
+void WriteSlot(core::System& sys, const core::ProcessRecord& record, ProgramCopies& copies,
+               std::int16_t word, std::string_view text, const std::optional<double>& number) {
+  BlockCopy& copy = copies.variables;
+  if (char* slot = KitSlot(sys, record, copy, word)) {
+    // As WriteXMem writes it: the length always, the bytes when there are 1
+    // to 8192 of them. A longer text leaves its length only, and so reads as
+    // the empty text.
+    services::le::PutU16(slot, static_cast<std::uint16_t>(text.size()));
+    const bool fits = text.size() <= kMaxValueLength;
+    if (fits && !text.empty()) std::memmove(slot + kLengthBytes, text.data(), text.size());
+    CachedValue& entry = Stored(sys, record, copy, word);
+    if (number && fits) {
+      entry.ViewNumber(SlotText(slot), *number);
+    } else {
+      entry.View(SlotText(slot));
+    }
+    return;
+  }
+  // A write beyond the whole slots touches none of them, so a current copy
+  // stays current; a swap file may fail to take the bytes, so its slot is
+  // read again.
+  const bool kept = ValidHandle(record.var) && Current(sys, copy, record.var, 0);
   const std::int32_t slot = word * kVariableSlotSize;
-  BlockCopy& copy = CopiesOf(sys, process).variables;
-  const bool kept = word < WholeSlots(sys, record) && copy.handle == record.var &&
-                    copy.version == sys.xmem.versions[static_cast<std::size_t>(record.var)];
   wrapper::WriteXMem(sys, record.var, slot, LengthBytes(text.size()));
   wrapper::WriteXMem(sys, record.var, slot + kLengthBytes, text);
   if (!kept) return;
-  copy.version = sys.xmem.versions[static_cast<std::size_t>(record.var)];
-  // A text longer than a slot leaves only its length behind, and a swap file
-  // may fail to take the bytes: those slots are read again.
-  const bool exact = text.size() <= kMaxValueLength &&
-                     sys.xmem.table[static_cast<std::size_t>(record.var)].kind == core::kKitMemory;
-  auto& entry = Entry(copy, static_cast<std::size_t>(word));
-  if (exact) {
-    entry = std::move(stored);
-  } else {
-    entry.reset();
-  }
+  copy.version = VersionOf(sys, record.var);
+  if (word < copy.count) copy.values[static_cast<std::size_t>(word)].reset();
 }
 
 }  // namespace
 
-double CachedValue::number() const {
-  if (!number_) number_ = services::Val(text_);
-  return *number_;
+void CachedValue::ReadNumber() const {
+  number_ = services::Val(text_);
+  has_number_ = true;
 }
 
-bool CachedValue::canonical() const {
-  if (canonical_ < 0) {
-    const double value = number();
-    canonical_ = std::isfinite(value) && services::NumberText(value) == text_ ? 1 : 0;
-  }
-  return canonical_ == 1;
+void CachedValue::ReadCanonical() const {
+  const double value = number();
+  canonical_ = std::isfinite(value) && services::NumberText(value) == text_ ? 1 : 0;
 }
 
 std::string GetValue(core::System& sys, std::int16_t word, int process) {
-  if (const CachedValue* copied = CopiedValue(sys, word, process)) return copied->text();
-  return UncopiedValue(sys, word, process);
+  const core::ProcessRecord& record = RecordOf(sys, process);
+  if (const CachedValue* copied = CopiedValue(sys, record, CopiesOf(sys, process), word)) {
+    return std::string(copied->text());
+  }
+  return UncopiedValue(sys, record, word);
 }
 
 void SetVariable(core::System& sys, std::int16_t word, int process, std::string_view text) {
   // Constants and system variables lie beyond every variable block.
   if (word < 0 || word > kLastVariableWord) return;
-  WriteSlot(sys, word, process, CachedValue(std::string(text)));
+  WriteSlot(sys, RecordOf(sys, process), CopiesOf(sys, process), word, text, std::nullopt);
 }
 
 void LoadCodeWindow(core::System& sys, core::ProcessRecord& record, std::int32_t base) {
@@ -194,20 +258,26 @@ void JumpTo(core::System& sys, int process, std::int32_t target) {
 
 // --- Step ---------------------------------------------------------------------
 
-std::int16_t Step::Word(int n) const {
-  const std::size_t at = 2 * static_cast<std::size_t>(n - 1);
-  return static_cast<std::int16_t>(services::le::U16(operands_.data() + at));
-}
+Step::Step(core::System& sys, int process, std::span<const std::uint8_t> operands)
+    : sys(sys), process(process), operands_(operands), copies_(CopiesOf(sys, process)) {}
 
 std::string Step::Value(int n) const {
   if (!Has(n)) return {};
-  return GetValue(sys, Word(n), process);
+  const std::int16_t word = Word(n);
+  if (const CachedValue* copied = CopiedValue(sys, record(), copies_, word)) {
+    return std::string(copied->text());
+  }
+  return UncopiedValue(sys, record(), word);
 }
 
 OperandValue Step::Operand(int n) const {
+  if (const CachedValue* copied = Copied(n)) return OperandValue(*copied);
   if (!Has(n)) return OperandValue(std::string());
-  if (const CachedValue* copied = CopiedValue(sys, Word(n), process)) return OperandValue(*copied);
-  return OperandValue(UncopiedValue(sys, Word(n), process));
+  const std::int16_t word = Word(n);
+  if (const CachedValue* copied = CopiedValue(sys, record(), copies_, word)) {
+    return OperandValue(*copied);
+  }
+  return OperandValue(UncopiedValue(sys, record(), word));
 }
 
 std::string Step::UnquotedValue(int n) const {
@@ -220,14 +290,23 @@ std::string Step::UnquotedValue(int n) const {
 }
 
 void Step::Store(int n, std::string_view text) const {
-  if (Has(n)) SetVariable(sys, Word(n), process, text);
-}
-
-void Step::StoreNumber(int n, std::string text, double number) const {
   if (!Has(n)) return;
   const std::int16_t word = Word(n);
   if (word < 0 || word > kLastVariableWord) return;
-  WriteSlot(sys, word, process, CachedValue(std::move(text), number));
+  WriteSlot(sys, record(), copies_, word, text, std::nullopt);
+}
+
+void Step::StoreNumber(int n, std::string_view text, double number) const {
+  if (!Has(n)) return;
+  const std::int16_t word = Word(n);
+  if (word < 0 || word > kLastVariableWord) return;
+  WriteSlot(sys, record(), copies_, word, text, number);
+}
+
+void Step::StoreIntegerThroughStore(int n, std::int32_t number) const {
+  char digits[16];
+  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  StoreNumber(n, std::string_view(digits, static_cast<std::size_t>(end - digits)), number);
 }
 
 std::optional<std::int32_t> Step::Target(int n) const {

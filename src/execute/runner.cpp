@@ -130,14 +130,57 @@ constexpr int kDeferRows = static_cast<int>(TraceSnapshot::kFields) + 2;
 // The trace of this step, owed to the screen: it is painted when the screen
 // is next read or written, which only the trace of the next step would
 // otherwise cover.
-void OweStateTrace(core::System& sys, int process) {
+void OweStateTrace(core::System& sys, MachineState& machine, const core::ProcessRecord& record) {
   services::Screen& screen = sys.screen();
-  if (screen.columns() < kDeferColumns || screen.rows() < kDeferRows) {
-    return StateTrace(sys, process);
+  if (screen.columns() < kDeferColumns || screen.rows() < kDeferRows) [[unlikely]] {
+    PaintTrace(screen, TraceSnapshot{record});
+    return;
   }
-  TracePaint& trace = MachineOf(sys).trace;
-  TakeSnapshot(RecordOf(sys, process), trace.snapshot);
-  screen.Defer(trace);
+  TakeSnapshot(record, machine.trace.snapshot);
+  screen.Defer(machine.trace);
+}
+
+// Whether a block of the program lives in a swap file, whose reads and
+// writes go to the host and can fail.
+bool InSwapFile(const core::System& sys, std::int16_t handle) {
+  if (handle < 0 || handle >= core::kXMemSlots) return false;
+  const core::XMemRecord& block = sys.xmem.table[static_cast<std::size_t>(handle)];
+  return block.used != 0 && block.kind != core::kKitMemory;
+}
+
+// The step of a loaded program, when its record lies whole inside the code
+// window and the code section and its command is quiet (it computes only, on
+// blocks in kit memory): nothing in it can fail, so the error context the
+// step would set and clear again cannot be seen, and is not made. False, with
+// nothing done, for any other step. The trace is owed as in every step.
+bool QuietStep(core::System& sys, int process) {
+  core::ProcessRecord& record = RecordOf(sys, process);
+  const std::int32_t at = record.BufferLoc;  // 1-based: the command byte
+  // The command and count bytes inside the window.
+  if (at < 1 || at + 1 > kWindowSize) return false;
+  const std::int64_t offset = std::int64_t{record.curloc} + at - 1;
+  const auto command = static_cast<std::uint8_t>(record.buffer[static_cast<std::size_t>(at - 1)]);
+  MachineState& machine = MachineOf(sys);
+  const ResolvedSlot& slot = SlotOf(machine, sys, command);
+  if (!slot.quiet) return false;  // "end" resolves to no handler, so is never quiet
+  const std::int32_t operand_bytes =
+      2 * std::int32_t{static_cast<std::uint8_t>(record.buffer[static_cast<std::size_t>(at)])};
+  if (at + 1 + operand_bytes > kWindowSize) return false;
+  if (offset < 0 || offset + 2 + operand_bytes > record.lenght) return false;
+  if (InSwapFile(sys, record.var) || InSwapFile(sys, record.ks5)) return false;
+
+  if (sys.host.state_trace) OweStateTrace(sys, machine, record);
+  record.BufferLoc = static_cast<std::int16_t>(at + 2 + operand_bytes);
+  auto& state = sys.state;
+  if (!state.ErrorContext.empty()) state.ErrorContext.clear();
+  if (!state.ActivityMarker.empty()) state.ActivityMarker.clear();
+  // The operands are read where the window holds them: a quiet command moves
+  // the window (a jump) only after it has read them all.
+  const auto* operands = reinterpret_cast<const std::uint8_t*>(record.buffer.data() + at + 1);
+  slot.run(Step(sys, process,
+                std::span<const std::uint8_t>(operands, static_cast<std::size_t>(operand_bytes)),
+                machine.programs[static_cast<std::size_t>(process - 1)]));
+  return true;
 }
 
 }  // namespace
@@ -154,6 +197,10 @@ void StateTrace(core::System& sys, int process) {
 
 void RunKSCMD(core::System& sys, int process, TracePainting painting) {
   auto& state = sys.state;
+  if (process >= 1 && process <= state.nThreads && !IsEndKey(state.KeyCode) &&
+      painting == TracePainting::kWhenSeen && QuietStep(sys, process)) {
+    return;
+  }
   state.ErrorContext.assign(kStepContextStart);
   if (process >= 1 && process <= core::kProcessSlots) {
     const auto& origin = RecordOf(sys, process).origin;
@@ -173,7 +220,7 @@ void RunKSCMD(core::System& sys, int process, TracePainting painting) {
     if (painting == TracePainting::kEveryStep) {
       StateTrace(sys, process);
     } else {
-      OweStateTrace(sys, process);
+      OweStateTrace(sys, MachineOf(sys), RecordOf(sys, process));
     }
   }
   core::ProcessRecord& record = RecordOf(sys, process);

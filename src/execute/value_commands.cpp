@@ -182,7 +182,7 @@ double ResultNumber(const Result& result) {
 void StoreDouble(const Step& step, int n, double x) {
   std::string text = services::NumberText(x);
   if (!ReadsBack(x)) return step.Store(n, text);
-  step.StoreNumber(n, std::move(text), x + 0.0);  // -0 prints and reads as 0
+  step.StoreNumber(n, text, x + 0.0);  // -0 prints and reads as 0
 }
 
 // Stores the number x (already held to the type's bounds) converted to the
@@ -193,7 +193,7 @@ void StoreConverted(const Step& step, int n, double x, const TypeLimits& limits)
       // Within the bounds; the 32-bit rounding cannot fail there.
       const auto whole = services::RoundToInt32(x);
       if (!whole) return step.Store(n, "");
-      return step.StoreNumber(n, services::IntegerText(*whole), *whole);
+      return step.StoreInteger(n, *whole);
     }
     case Conversion::kSingle:
       return step.Store(n, services::SingleNumberText(x));
@@ -204,7 +204,7 @@ void StoreConverted(const Step& step, int n, double x, const TypeLimits& limits)
 
 // set A, B: A <- b held to the type's bounds and converted.
 void TypedSet(const Step& step, const TypeLimits& limits) {
-  StoreConverted(step, 1, Bounded(step.Operand(2).number(), limits), limits);
+  StoreConverted(step, 1, Bounded(step.Number(2), limits), limits);
 }
 
 // sqr A [, B]: A <- the square root of a, converted but not held to bounds;
@@ -223,8 +223,8 @@ void TypedIntegerDivide(const Step& step, const TypeLimits& limits) {
 }
 
 void TypedArithmetic(const Step& step, const TypeLimits& limits, const TypedOperation& operation) {
-  const double a = Bounded(step.Operand(1).number(), limits);
-  const double b = Bounded(step.Operand(2).number(), limits);
+  const double a = Bounded(step.Number(1), limits);
+  const double b = Bounded(step.Number(2), limits);
   const Result result =
       std::isfinite(a) && std::isfinite(b) ? operation.compute(a, b) : std::nullopt;
   StoreConverted(step, operation.destination == Destination::kFirst ? 1 : 2,
@@ -275,13 +275,13 @@ constexpr auto kTypedHandlers = AllHandlers(std::make_index_sequence<kTypeLimits
 }  // namespace
 
 void IncrementValue(const Step& step) {
-  const Result result = Finite(step.Operand(1).number() + 1);
+  const Result result = Finite(step.Number(1) + 1);
   if (!result) return step.Store(1, "");
   StoreDouble(step, 1, *result);
 }
 
 void DecrementValue(const Step& step) {
-  const Result result = Finite(step.Operand(1).number() - 1);
+  const Result result = Finite(step.Number(1) - 1);
   if (!result) return step.Store(1, "");
   StoreDouble(step, 1, *result);
 }

@@ -90,4 +90,10 @@ void XMemKit::CopyIn(std::uint32_t address, std::string_view bytes) {
   std::copy(bytes.begin(), bytes.end(), it->second.begin() + (address - it->first));
 }
 
+char* XMemKit::Bytes(std::uint32_t address, std::size_t count) {
+  const auto it = Holding(blocks_, address, count);
+  if (it == blocks_.end()) return nullptr;
+  return it->second.data() + (address - it->first);
+}
+
 }  // namespace services

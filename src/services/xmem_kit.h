@@ -39,6 +39,10 @@ class XMemKit {
   // one block reads as zero bytes and is not written.
   [[nodiscard]] std::string CopyOut(std::uint32_t address, std::size_t count) const;
   void CopyIn(std::uint32_t address, std::string_view bytes);
+  // The bytes of [address, address + count) where one block holds them all,
+  // for a reader that goes through them many times; null otherwise. The
+  // pointer lasts until the block is given back or the kit shuts down.
+  [[nodiscard]] char* Bytes(std::uint32_t address, std::size_t count);
 
   std::size_t block_count() const { return blocks_.size(); }
 

@@ -142,6 +142,19 @@ void WriteXMem(core::System& sys, std::int16_t handle, std::int32_t offset, std:
   sys.xmem.kit.CopyIn(record->address + static_cast<std::uint32_t>(offset), text);
 }
 
+std::span<char> KitBlockBytes(core::System& sys, std::int16_t handle) {
+  const core::XMemRecord* record = LiveRecord(sys, handle);
+  if (!record || record->kind != core::kKitMemory || record->size <= 0) return {};
+  const auto size = static_cast<std::size_t>(record->size);
+  char* bytes = sys.xmem.kit.Bytes(record->address, size);
+  if (!bytes) return {};
+  return {bytes, size};
+}
+
+void MarkXMemChanged(core::System& sys, std::int16_t handle) {
+  if (ValidHandle(handle)) Changed(sys, handle);
+}
+
 std::int32_t LargestFreeXMem(const core::System& sys) {
   return static_cast<std::int32_t>(sys.xmem.kit.LargestFreeBlock());
 }

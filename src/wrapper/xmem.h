@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,12 @@ void FreeXMem(core::System& sys, std::int16_t handle);
 // Writes 1 to 8192 bytes into a block, all of them or, when they would not
 // fit, none.
 void WriteXMem(core::System& sys, std::int16_t handle, std::int32_t offset, std::string_view text);
+// The bytes of a live kit block, for a reader that keeps to the block's
+// version: they stay where they are while the version stays the same. Empty
+// for a swap file, a free handle and one the kit does not hold.
+[[nodiscard]] std::span<char> KitBlockBytes(core::System& sys, std::int16_t handle);
+// Marks the block changed, after bytes of KitBlockBytes were written.
+void MarkXMemChanged(core::System& sys, std::int16_t handle);
 // The kit's largest free block in bytes (0 while the kit is not running).
 [[nodiscard]] std::int32_t LargestFreeXMem(const core::System& sys);
 // The kit's free memory in bytes (0 while the kit is not running).

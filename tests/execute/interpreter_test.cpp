@@ -133,10 +133,37 @@ TEST_F(Interpreter, ATextLongerThanASlotLeavesTheVariableEmpty) {
   for (int i = 0; i < 13; ++i) lines.push_back("$add r, r");
   lines.push_back("$set c, r");
   lines.push_back("$add \"y\", r");
-  RunToEnd(lines);
-  EXPECT_EQ(Variable(2), std::string(8192, 'x'));
-  EXPECT_EQ(Variable(0), "") << "8193 bytes record their length only";
-  EXPECT_EQ(Variable(1), "n") << "the neighbouring slot is untouched";
+  for (const bool kit : {false, true}) {
+    SCOPED_TRACE(kit ? "extended memory" : "swap files");
+    if (kit) StartKit();
+    RunToEnd(lines);
+    EXPECT_EQ(Variable(2), std::string(8192, 'x'));
+    EXPECT_EQ(Variable(0), "") << "8193 bytes record their length only";
+    EXPECT_EQ(Variable(1), "n") << "the neighbouring slot is untouched";
+    while (sys.state.nThreads > 0) execute::CallEndKS(sys, 1);
+  }
+}
+
+TEST_F(Interpreter, AVariableWrittenFromOutsideTheProgramIsReadAnew) {
+  // The machine keeps what it read of r; a write to the block by anyone else
+  // must be what the next command reads.
+  StartKit();
+  CompileProgram("prog", {"%set r, 5", "i== r, 7", "%set q, 1", "}", "%add 1, r", "end"});
+  Load("prog.ks5");
+  execute::RunKSCMD(sys, 1);
+  ASSERT_EQ(Variable(0), "5");
+  const std::int16_t block = sys.processes[0].var;
+  wrapper::WriteXMem(sys, block, 0, std::string("\x01\x00", 2));
+  wrapper::WriteXMem(sys, block, 2, "7");
+  execute::RunKSCMD(sys, 1);  // i== r, 7: now equal, so the block is entered
+  execute::RunKSCMD(sys, 1);
+  EXPECT_EQ(Variable(1), "1");
+  execute::RunKSCMD(sys, 1);
+  EXPECT_EQ(Variable(0), "8");
+  EXPECT_EQ(wrapper::ReadXMem(sys, block, 0, 3), std::string("\x01\x00"
+                                                             "8",
+                                                             3))
+      << "the machine's store is in the block";
 }
 
 TEST_F(Interpreter, CommandsWithoutAMeaningConsumeTheirOperands) {

@@ -185,14 +185,23 @@ class MachineFixture : public ::testing::Test {
     std::vector<std::string> lines;
     std::string r;
   };
-  // Runs each case's program to its end and checks variable 0.
+  // Runs each case's program to its end and checks variable 0, with the
+  // program's blocks in swap files and then in extended memory: the machine
+  // reads and writes the two by different paths.
   void Check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-      std::string source;
-      for (const auto& line : c.lines) source += line + " | ";
-      RunToEnd(c.lines);
-      EXPECT_EQ(Variable(0), c.r) << source;
-      while (sys.state.nThreads > 0) execute::CallEndKS(sys, 1);
+    for (const bool kit : {false, true}) {
+      if (kit) StartKit();
+      for (const Case& c : cases) {
+        std::string source;
+        for (const auto& line : c.lines) source += line + " | ";
+        RunToEnd(c.lines);
+        EXPECT_EQ(Variable(0), c.r) << source << (kit ? " (extended memory)" : " (swap files)");
+        while (sys.state.nThreads > 0) execute::CallEndKS(sys, 1);
+      }
+      if (kit) {
+        wrapper::ShutdownXMemKit(sys);
+        sys.state.PMode = 0;
+      }
     }
   }
 

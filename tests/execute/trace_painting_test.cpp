@@ -65,6 +65,26 @@ const std::vector<std::string> kMixedProgram = {
     "i<< j, 3",
     "jmp again",
     "}",
+    "&set n, 2147483000",
+    "&add 1000, n",
+    "!set f, 1.5",
+    "!mul f, 3",
+    "#set d, .1",
+    "#add .2, d",
+    "#div d, 3",
+    "%set q, 40000",
+    "$set s, \"10x\"",
+    "i<< s, 9",
+    "$add \"<\", s",
+    "}",
+    "i== d, .3",
+    "$add \"=\", s",
+    "}",
+    "$lft s, 2",
+    "f--",
+    "%sub 7, q",
+    "%idiv q, 3",
+    "&mod n, 7",
     "%set k, 2",
     "res \"QB13\"",
     "pset 10, 10, 4",
@@ -86,8 +106,14 @@ class TracePainting : public MachineFixture {
     std::unique_ptr<core::System> system = std::make_unique<core::System>(session.host);
     core::System& sys = *system;
 
-    explicit Twin(const std::string& program) {
+    // With kit, the program's blocks are in extended memory; without, in
+    // swap files, whose every read and write goes through the host.
+    explicit Twin(const std::string& program, bool kit = false) {
       for (const char* folder : {"ARR", "HLVFS", "TEMP"}) sys.files().MakeFolder(folder);
+      if (kit) {
+        EXPECT_EQ(wrapper::StartXMemKit(sys), 0);
+        sys.state.PMode = 1;
+      }
       for (const char* dir : {"Halvo", "Halvo/system", "Halvo/temp"}) hlvfs::MakeDir(sys, dir);
       ks5x::LoadCommandTable(sys.commands);
       test_support::WriteVFile(sys, "prog.ks5", program);
@@ -103,8 +129,12 @@ TEST_F(TracePainting, TheScreenWhenReadIsTheScreenOfATraceAtEveryStep) {
 
   for (const int every : {1, 2, 3, 7, 1000}) {
     SCOPED_TRACE("the lazy screen read every " + std::to_string(every) + " steps");
+    // The eager machine keeps its values in swap files, the lazy one in kit
+    // memory: the two ways of reading and writing a value must agree too.
     Twin eager(program);
-    Twin lazy(program);
+    Twin lazy(program, /*kit=*/true);
+    ASSERT_EQ(lazy.sys.xmem.table[static_cast<std::size_t>(lazy.sys.processes[0].var)].kind,
+              core::kKitMemory);
     ASSERT_EQ(eager.sys.state.nThreads, 1);
     ASSERT_EQ(lazy.sys.state.nThreads, 1);
     int step = 0;
@@ -118,8 +148,16 @@ TEST_F(TracePainting, TheScreenWhenReadIsTheScreenOfATraceAtEveryStep) {
       // screen and so painted its trace first. The test must meet that case.
       if (lazy.sys.screen().generation() > changes + 1) wrote_over_owed_trace = true;
       ++step;
-      ASSERT_EQ(eager.sys.processes[0], lazy.sys.processes[0]) << "record after step " << step;
       ASSERT_EQ(eager.sys.state.nThreads, lazy.sys.state.nThreads);
+      ASSERT_EQ(eager.sys.processes[0], lazy.sys.processes[0]) << "record after step " << step;
+      if (eager.sys.state.nThreads > 0) {
+        for (std::int16_t word = 0; word < eager.sys.processes[0].numvars; ++word) {
+          ASSERT_EQ(execute::GetValue(eager.sys, word, 1), execute::GetValue(lazy.sys, word, 1))
+              << "variable " << word << " after step " << step;
+        }
+      }
+      EXPECT_EQ(eager.sys.state.ErrorContext, lazy.sys.state.ErrorContext);
+      EXPECT_EQ(eager.sys.state.ActivityMarker, lazy.sys.state.ActivityMarker);
       if (step % every == 0 || eager.sys.state.nThreads == 0) {
         ASSERT_EQ(ScreenState::Of(eager.sys.screen()), ScreenState::Of(lazy.sys.screen()))
             << "screen after step " << step;
