@@ -450,11 +450,18 @@ TEST_P(RealTerminal, BootScreenTextScreenAndADrawingAsScripted) {
   Install(root_.path());
   StartTerminal();
 
-  const Sighting boot = WatchFor(camera.shots, 90s, [&] { return BootLogSays(kTextModeLogLine); });
+  // The boot screen at one of its stages, then at its last: its pictures
+  // and bar come as changes to the picture already shown.
+  const auto text_mode_next = [&] { return BootLogSays(kTextModeLogLine); };
+  const Sighting boot = WatchFor(camera.shots, 90s, text_mode_next);
   Save(boot, "boot");
   ASSERT_LE(boot.rmse, kRmseBound) << "the boot screen as shown, read back at 320 x 200, is "
                                    << boot.rmse << " from the scripted one";
   ExpectFullResolutionCentred(boot);
+  const Sighting last = WatchFor({camera.shots.back()}, 60s, text_mode_next);
+  Save(last, "boot-last");
+  ASSERT_LE(last.rmse, kRmseBound)
+      << "the boot screen's last stage as shown is " << last.rmse << " from the scripted one";
 
   // The text screen that follows: the same text, and nothing of the picture.
   EXPECT_EQ(WaitForText(login_text, 60s), Joined(login_text));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -176,12 +177,9 @@ TEST(PixelImage, FewerRegistersTakeTheNearestKeptColour) {
   EXPECT_TRUE(Near(d.pixels[2], 0xFF0000)) << std::hex << d.pixels[2];
 }
 
-TEST(PixelImage, KittyImageIsThePictureAtItsOwnSize) {
-  const IndexedImage image = terminal::ScalePicture(Pattern(), {320, 240});
-  const std::string bytes = terminal::EncodeKitty(image, 1);
-  EXPECT_EQ(bytes.rfind("\x1b_Ga=T,f=24,o=z,C=1,i=1,p=1,s=320,v=240,q=2,m=", 0), 0u)
-      << bytes.substr(0, 60);
-  // The payload: every chunk's data between ';' and the terminator.
+// The RGB pixels a kitty graphics command carries: every chunk's data between
+// ';' and the terminator, base64, then zlib.
+std::vector<std::uint32_t> KittyPixels(const std::string& bytes, std::size_t count) {
   std::string base64;
   for (std::size_t at = 0; (at = bytes.find("\x1b_G", at)) != std::string::npos;) {
     const std::size_t data = bytes.find(';', at) + 1;
@@ -202,18 +200,117 @@ TEST(PixelImage, KittyImageIsThePictureAtItsOwnSize) {
       packed.push_back(static_cast<char>((acc >> bits) & 255));
     }
   }
-  std::vector<unsigned char> rgb(static_cast<std::size_t>(image.width) * image.height * 3);
+  std::vector<unsigned char> rgb(count * 3);
   uLongf size = rgb.size();
-  ASSERT_EQ(
-      uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()),
-      Z_OK);
-  ASSERT_EQ(size, rgb.size());
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    const std::uint32_t want = image.rgb[image.pixels[i]];
-    const std::uint32_t got =
-        static_cast<std::uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
-    ASSERT_EQ(got, want) << i;
+  if (uncompress(rgb.data(), &size, reinterpret_cast<const Bytef*>(packed.data()), packed.size()) !=
+          Z_OK ||
+      size != rgb.size()) {
+    return {};
   }
+  std::vector<std::uint32_t> pixels;
+  for (std::size_t i = 0; i < count; ++i) {
+    pixels.push_back(
+        static_cast<std::uint32_t>(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]));
+  }
+  return pixels;
+}
+
+TEST(PixelImage, KittyImageIsThePictureAtItsOwnSize) {
+  const IndexedImage image = terminal::ScalePicture(Pattern(), {320, 240});
+  const std::string bytes = terminal::EncodeKitty(image, 1);
+  EXPECT_EQ(bytes.rfind("\x1b_Ga=T,f=24,o=z,C=1,i=1,p=1,s=320,v=240,q=2,m=", 0), 0u)
+      << bytes.substr(0, 60);
+  const std::vector<std::uint32_t> rgb = KittyPixels(bytes, image.pixels.size());
+  ASSERT_EQ(rgb.size(), image.pixels.size());
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    ASSERT_EQ(rgb[i], image.rgb[image.pixels[i]]) << i;
+  }
+}
+
+TEST(PixelImage, ChangedRectHoldsEveryPixelOfAnotherColour) {
+  const IndexedImage before = terminal::ScalePicture(Pattern(), {320, 240});
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> changed;  // x, y given colour index 1
+    terminal::PixelRect rect;
+  };
+  const Case rows[] = {
+      {"nothing", {}, {}},
+      {"one pixel", {{17, 30}}, {17, 30, 1, 1}},
+      {"two far apart", {{300, 2}, {5, 230}}, {5, 2, 296, 229}},
+      {"the corners", {{0, 0}, {319, 239}}, {0, 0, 320, 240}},
+  };
+  for (const Case& row : rows) {
+    IndexedImage after = before;
+    after.rgb[1] = 0x123456;
+    for (const auto& [x, y] : row.changed) after.pixels[static_cast<std::size_t>(y) * 320 + x] = 1;
+    EXPECT_EQ(terminal::ChangedRect(before, after), row.rect) << row.name;
+  }
+  // Another index of the same colour shows the same: no change.
+  IndexedImage same = before;
+  same.rgb[1] = before.rgb[same.pixels[0]];
+  same.pixels[0] = 1;
+  EXPECT_EQ(terminal::ChangedRect(before, same), terminal::PixelRect{});
+  // Of another size, all of it is new.
+  const IndexedImage larger = terminal::ScalePicture(Pattern(), {640, 480});
+  EXPECT_EQ(terminal::ChangedRect(before, larger), (terminal::PixelRect{0, 0, 640, 480}));
+}
+
+TEST(PixelImage, KittyPartIsTheRectangleWrittenIntoTheShownImage) {
+  const IndexedImage image = terminal::ScalePicture(Pattern(), {320, 240});
+  const terminal::PixelRect rect{30, 40, 7, 5};
+  const std::string bytes = terminal::EncodeKittyPart(image, 3, rect);
+  EXPECT_EQ(bytes.rfind("\x1b_Ga=f,r=1,f=24,o=z,i=3,x=30,y=40,s=7,v=5,q=2,m=0;", 0), 0u)
+      << bytes.substr(0, 60);
+  const std::vector<std::uint32_t> rgb = KittyPixels(bytes, 35);
+  ASSERT_EQ(rgb.size(), 35u);
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 7; ++x) {
+      EXPECT_EQ(rgb[static_cast<std::size_t>(y) * 7 + x],
+                image.rgb[image.pixels[static_cast<std::size_t>(40 + y) * 320 + 30 + x]])
+          << x << "," << y;
+    }
+  }
+  // A change too large for one chunk goes as several edits of one chunk
+  // each (kitty drops an edit sent in chunks), together the whole rectangle.
+  IndexedImage noisy = image;
+  std::uint32_t seed = 1;
+  for (auto& pixel : noisy.pixels) {
+    seed = seed * 1103515245 + 12345;
+    pixel = static_cast<std::uint8_t>(seed >> 16);
+  }
+  for (int i = 0; i < 256; ++i) noisy.rgb[i] = static_cast<std::uint32_t>(i * 0x010305) & 0xFFFFFF;
+  const terminal::PixelRect large{3, 10, 300, 200};
+  const std::string parts = terminal::EncodeKittyPart(noisy, 3, large);
+  int next_row = large.y;
+  for (std::size_t at = 0; at < parts.size();) {
+    const std::size_t end = parts.find("\x1b\\", at) + 2;
+    const std::string command = parts.substr(at, end - at);
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(std::sscanf(command.c_str(), "\x1b_Ga=f,r=1,f=24,o=z,i=3,x=%d,y=%d,s=%d,v=%d,", &x,
+                          &y, &w, &h),
+              4)
+        << command.substr(0, 60);
+    EXPECT_NE(command.find("q=2,m=0;"), std::string::npos) << "one chunk";
+    EXPECT_EQ(x, large.x);
+    EXPECT_EQ(w, large.width);
+    EXPECT_EQ(y, next_row);
+    const std::vector<std::uint32_t> got = KittyPixels(command, static_cast<std::size_t>(w) * h);
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(w) * h);
+    for (int row = 0; row < h; ++row) {
+      for (int column = 0; column < w; ++column) {
+        ASSERT_EQ(got[static_cast<std::size_t>(row) * w + column],
+                  noisy.rgb[noisy.pixels[static_cast<std::size_t>(y + row) * 320 + x + column]]);
+      }
+    }
+    next_row = y + h;
+    at = end;
+  }
+  EXPECT_EQ(next_row, large.y + large.height);
+  // Cut to the image; nothing left is nothing to send.
+  EXPECT_NE(terminal::EncodeKittyPart(image, 3, {315, 235, 20, 20}).find("x=315,y=235,s=5,v=5,"),
+            std::string::npos);
+  EXPECT_EQ(terminal::EncodeKittyPart(image, 3, {320, 0, 5, 5}), "");
 }
 
 }  // namespace

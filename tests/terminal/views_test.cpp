@@ -275,4 +275,34 @@ TEST(GraphicsView, PixelTerminalsGetAnImage) {
   }
 }
 
+// A change to a picture already shown in kitty is sent as the rectangle
+// around it, written into the shown image; the same picture again changes
+// nothing.
+TEST(GraphicsView, KittySendsTheChangedRectangle) {
+  services::Screen screen;
+  screen.vga().SetMode(services::VideoMode::kVga13);
+  screen.vga().dac()[1] = {63, 63, 0};
+  terminal::GraphicsView view(ColourDepth::kTrueColour, terminal::PixelOutput::kKitty);
+  Frame first;
+  first.Reset(100, 30);
+  view.Compose(screen, 9, 18, first);
+  ASSERT_FALSE(first.image.empty());
+
+  screen.vga().SetPixel(10, 10, 1);
+  Frame second;
+  second.Reset(100, 30);
+  view.Compose(screen, 9, 18, second);
+  EXPECT_NE(second.image, first.image);
+  EXPECT_EQ(second.image_update_base, std::hash<std::string>{}(first.image));
+  // Pixel 10,10 of 320 x 200 is columns 20..21 and rows 24..26 of 640 x 480.
+  EXPECT_EQ(second.image_update.rfind("\x1b_Ga=f,r=1,f=24,o=z,i=1,x=20,y=24,s=2,v=3,", 0), 0u)
+      << second.image_update.substr(0, 60);
+
+  Frame third;
+  third.Reset(100, 30);
+  view.Compose(screen, 9, 18, third);
+  EXPECT_EQ(third.image, second.image);
+  EXPECT_TRUE(third.image_update.empty());
+}
+
 }  // namespace

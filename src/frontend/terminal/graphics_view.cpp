@@ -222,15 +222,25 @@ void GraphicsView::ComposePixels(const services::Vga& vga, int cell_width, int c
   const int rows = (image.height + cell_height - 1) / cell_height;
   frame.image_row = std::max(0, (usable_rows - rows) / 2);
   frame.image_column = std::max(0, (frame.width - columns) / 2);
-  if (output_ == PixelOutput::kKitty) {
-    frame.image = EncodeKitty(image, kKittyImageId);
-    frame.image_erase = std::string(kKittyDeleteAll);
-    shown_image_ = IndexedImage{};
-    return;
-  }
   const bool same_layout = shown_image_.width == image.width &&
                            shown_image_.height == image.height && shown_image_.rgb == image.rgb &&
                            shown_place_ == cell_height;
+  if (output_ == PixelOutput::kKitty) {
+    // A change is sent as the rectangle around it, written into the image
+    // already shown, unless that comes to more than the whole image.
+    frame.image = EncodeKitty(image, kKittyImageId);
+    frame.image_erase = std::string(kKittyDeleteAll);
+    if (same_layout) {
+      const PixelRect changed = ChangedRect(shown_image_, image);
+      std::string part = EncodeKittyPart(image, kKittyImageId, changed);
+      if (part.size() < frame.image.size()) frame.image_update = std::move(part);
+    }
+    frame.image_update_base = shown_hash_;
+    shown_hash_ = std::hash<std::string>{}(frame.image);
+    shown_image_ = std::move(image);
+    shown_place_ = cell_height;
+    return;
+  }
   std::string update;
   for (int strip = 0; strip < rows; ++strip) {
     const int top = strip * cell_height;

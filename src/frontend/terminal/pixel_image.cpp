@@ -209,15 +209,21 @@ std::string EncodeSixel(const IndexedImage& image, int top, int rows, int colour
   return out;
 }
 
-std::string EncodeKitty(const IndexedImage& image, int image_id) {
-  if (image.width <= 0 || image.height <= 0) return {};
-  std::vector<unsigned char> rgb(image.pixels.size() * 3);
+namespace {
+
+// The rectangle's pixels as compressed RGB in base64, ready to be sent in
+// chunks after a control part of the graphics protocol.
+std::string KittyPayload(const IndexedImage& image, PixelRect rect) {
+  std::vector<unsigned char> rgb(static_cast<std::size_t>(rect.width) * rect.height * 3);
   auto at = rgb.begin();
-  for (const std::uint8_t index : image.pixels) {
-    const std::uint32_t colour = image.rgb[index];
-    *at++ = static_cast<unsigned char>(Channel(colour, 16));
-    *at++ = static_cast<unsigned char>(Channel(colour, 8));
-    *at++ = static_cast<unsigned char>(Channel(colour, 0));
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+    for (auto pixel = row + rect.x; pixel != row + rect.x + rect.width; ++pixel) {
+      const std::uint32_t colour = image.rgb[*pixel];
+      *at++ = static_cast<unsigned char>(Channel(colour, 16));
+      *at++ = static_cast<unsigned char>(Channel(colour, 8));
+      *at++ = static_cast<unsigned char>(Channel(colour, 0));
+    }
   }
   uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
   std::vector<unsigned char> packed(packed_size);
@@ -227,23 +233,79 @@ std::string EncodeKitty(const IndexedImage& image, int image_id) {
   }
   std::string payload;
   AppendBase64(packed.data(), packed_size, payload);
-  // a=T transmit and show, f=24 RGB, o=z compressed, q=2 no answers, C=1 the
-  // cursor stays; the same id and placement replace the image shown before.
-  const std::string id = std::to_string(image_id);
+  return payload;
+}
+
+// The payload in chunks, the control part on the first; q=2: no answers.
+std::string KittyChunks(const std::string& control, const std::string& payload) {
   std::string out;
   for (std::size_t start = 0; start < payload.size() || start == 0; start += kKittyChunk) {
     const bool last = start + kKittyChunk >= payload.size();
     out += "\x1b_G";
-    if (start == 0) {
-      out += "a=T,f=24,o=z,C=1,i=" + id + ",p=1,s=" + std::to_string(image.width) +
-             ",v=" + std::to_string(image.height) + ",";
-    }
+    if (start == 0) out += control;
     out += last ? "q=2,m=0;" : "q=2,m=1;";
     out.append(payload, start, kKittyChunk);
     out += "\x1b\\";
     if (payload.empty()) break;
   }
   return out;
+}
+
+}  // namespace
+
+std::string EncodeKitty(const IndexedImage& image, int image_id) {
+  if (image.width <= 0 || image.height <= 0) return {};
+  const std::string payload = KittyPayload(image, {0, 0, image.width, image.height});
+  if (payload.empty()) return {};
+  // a=T transmit and show, f=24 RGB, o=z compressed, C=1 the cursor stays;
+  // the same id and placement replace the image shown before.
+  return KittyChunks("a=T,f=24,o=z,C=1,i=" + std::to_string(image_id) + ",p=1,s=" +
+                         std::to_string(image.width) + ",v=" + std::to_string(image.height) + ",",
+                     payload);
+}
+
+PixelRect ChangedRect(const IndexedImage& before, const IndexedImage& after) {
+  if (before.width != after.width || before.height != after.height ||
+      before.pixels.size() != after.pixels.size()) {
+    return {0, 0, after.width, after.height};
+  }
+  int left = after.width, right = -1, top = after.height, bottom = -1;
+  for (int y = 0; y < after.height; ++y) {
+    const std::size_t row = static_cast<std::size_t>(y) * after.width;
+    for (int x = 0; x < after.width; ++x) {
+      if (after.rgb[after.pixels[row + x]] == before.rgb[before.pixels[row + x]]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  if (right < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
+std::string EncodeKittyPart(const IndexedImage& image, int image_id, PixelRect rect) {
+  rect.x = std::clamp(rect.x, 0, image.width);
+  rect.y = std::clamp(rect.y, 0, image.height);
+  rect.width = std::clamp(rect.width, 0, image.width - rect.x);
+  rect.height = std::clamp(rect.height, 0, image.height - rect.y);
+  if (rect.width <= 0 || rect.height <= 0) return {};
+  const std::string payload = KittyPayload(image, rect);
+  if (payload.empty()) return {};
+  // kitty (0.26) drops a frame edit sent in more than one chunk: a larger
+  // change goes as its upper and lower halves. One row always fits a chunk.
+  if (payload.size() > kKittyChunk && rect.height > 1) {
+    const int upper = rect.height / 2;
+    return EncodeKittyPart(image, image_id, {rect.x, rect.y, rect.width, upper}) +
+           EncodeKittyPart(image, image_id,
+                           {rect.x, rect.y + upper, rect.width, rect.height - upper});
+  }
+  // a=f writes into a frame of the image, r=1 its first and only one, at
+  // x, y; the placement shows the change without being sent again.
+  return KittyChunks("a=f,r=1,f=24,o=z,i=" + std::to_string(image_id) +
+                         ",x=" + std::to_string(rect.x) + ",y=" + std::to_string(rect.y) + ",s=" +
+                         std::to_string(rect.width) + ",v=" + std::to_string(rect.height) + ",",
+                     payload);
 }
 
 }  // namespace terminal

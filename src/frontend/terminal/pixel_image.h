@@ -46,4 +46,21 @@ struct PictureSize {
 // the same id in place.
 [[nodiscard]] std::string EncodeKitty(const IndexedImage& image, int image_id);
 
+// A rectangle of an image's pixels.
+struct PixelRect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// The smallest rectangle holding every pixel whose colour differs between
+// two images of one size; empty (0 x 0) when none does.
+[[nodiscard]] PixelRect ChangedRect(const IndexedImage& before, const IndexedImage& after);
+
+// The rectangle of the image written over the kitty image of that id that
+// is already shown (its one frame edited in place); the rest stays as it was.
+[[nodiscard]] std::string EncodeKittyPart(const IndexedImage& image, int image_id, PixelRect rect);
+
 }  // namespace terminal
