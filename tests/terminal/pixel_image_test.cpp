@@ -227,33 +227,42 @@ TEST(PixelImage, KittyImageIsThePictureAtItsOwnSize) {
   }
 }
 
-TEST(PixelImage, ChangedRectHoldsEveryPixelOfAnotherColour) {
+TEST(PixelImage, ChangedBandsHoldEveryPixelOfAnotherColour) {
   const IndexedImage before = terminal::ScalePicture(Pattern(), {320, 240});
+  using Rects = std::vector<terminal::PixelRect>;
   struct Case {
     const char* name;
     std::vector<std::pair<int, int>> changed;  // x, y given colour index 1
-    terminal::PixelRect rect;
+    Rects bands;                               // of 20 rows
   };
   const Case rows[] = {
       {"nothing", {}, {}},
-      {"one pixel", {{17, 30}}, {17, 30, 1, 1}},
-      {"two far apart", {{300, 2}, {5, 230}}, {5, 2, 296, 229}},
-      {"the corners", {{0, 0}, {319, 239}}, {0, 0, 320, 240}},
+      {"one pixel", {{17, 30}}, {{17, 30, 1, 1}}},
+      {"two in one band", {{300, 21}, {5, 38}}, {{5, 21, 296, 18}}},
+      {"a band apart", {{300, 2}, {5, 45}}, {{300, 2, 1, 1}, {5, 45, 1, 1}}},
+      {"across a band's edge", {{9, 39}, {10, 40}}, {{9, 39, 1, 1}, {10, 40, 1, 1}}},
+      {"the corners", {{0, 0}, {319, 239}}, {{0, 0, 1, 1}, {319, 239, 1, 1}}},
   };
   for (const Case& row : rows) {
     IndexedImage after = before;
     after.rgb[1] = 0x123456;
     for (const auto& [x, y] : row.changed) after.pixels[static_cast<std::size_t>(y) * 320 + x] = 1;
-    EXPECT_EQ(terminal::ChangedRect(before, after), row.rect) << row.name;
+    EXPECT_EQ(terminal::ChangedBands(before, after, 20), row.bands) << row.name;
   }
+  // The last band is as low as the rows left: 240 = 3 x 70 + 30.
+  IndexedImage low = before;
+  low.rgb[1] = 0x123456;
+  low.pixels[static_cast<std::size_t>(215) * 320 + 4] = 1;
+  low.pixels[static_cast<std::size_t>(239) * 320 + 8] = 1;
+  EXPECT_EQ(terminal::ChangedBands(before, low, 70), (Rects{{4, 215, 5, 25}}));
   // Another index of the same colour shows the same: no change.
   IndexedImage same = before;
   same.rgb[1] = before.rgb[same.pixels[0]];
   same.pixels[0] = 1;
-  EXPECT_EQ(terminal::ChangedRect(before, same), terminal::PixelRect{});
+  EXPECT_EQ(terminal::ChangedBands(before, same, 20), Rects{});
   // Of another size, all of it is new.
   const IndexedImage larger = terminal::ScalePicture(Pattern(), {640, 480});
-  EXPECT_EQ(terminal::ChangedRect(before, larger), (terminal::PixelRect{0, 0, 640, 480}));
+  EXPECT_EQ(terminal::ChangedBands(before, larger, 20), (Rects{{0, 0, 640, 480}}));
 }
 
 TEST(PixelImage, KittyPartIsTheRectangleWrittenIntoTheShownImage) {

@@ -275,34 +275,48 @@ TEST(GraphicsView, PixelTerminalsGetAnImage) {
   }
 }
 
-// A change to a picture already shown in kitty is sent as the rectangle
-// around it, written into the shown image; the same picture again changes
-// nothing.
-TEST(GraphicsView, KittySendsTheChangedRectangle) {
-  services::Screen screen;
-  screen.vga().SetMode(services::VideoMode::kVga13);
-  screen.vga().dac()[1] = {63, 63, 0};
-  terminal::GraphicsView view(ColourDepth::kTrueColour, terminal::PixelOutput::kKitty);
-  Frame first;
-  first.Reset(100, 30);
-  view.Compose(screen, 9, 18, first);
-  ASSERT_FALSE(first.image.empty());
+// A change to a picture already shown is sent as only the changed part:
+// in kitty its rectangle written into the shown image, in sixels the cells
+// of the strip it is in; the same picture again changes nothing.
+TEST(GraphicsView, PixelTerminalsGetOnlyTheChangedPart) {
+  struct Case {
+    terminal::PixelOutput output;
+    std::string update;  // for pixel 10,10 of 320 x 200: 20..21 x 24..26 of 640 x 480
+  };
+  const Case rows[] = {
+      {terminal::PixelOutput::kKitty, "\x1b_Ga=f,r=1,f=24,o=z,i=1,x=20,y=24,s=2,v=3,"},
+      // 9 x 18 cells: the strip of rows 18..35 is the picture's second, the
+      // third cell of it holds columns 18..26; the picture starts at cell
+      // row 2, column 15.
+      {terminal::PixelOutput::kSixel, "\x1b[3;17H\x1bP0;1;0q\"1;1;9;18"},
+  };
+  for (const Case& row : rows) {
+    services::Screen screen;
+    screen.vga().SetMode(services::VideoMode::kVga13);
+    screen.vga().dac()[1] = {63, 63, 0};
+    terminal::GraphicsView view(ColourDepth::kTrueColour, row.output);
+    Frame first;
+    first.Reset(100, 30);
+    view.Compose(screen, 9, 18, first);
+    ASSERT_FALSE(first.image.empty());
 
-  screen.vga().SetPixel(10, 10, 1);
-  Frame second;
-  second.Reset(100, 30);
-  view.Compose(screen, 9, 18, second);
-  EXPECT_NE(second.image, first.image);
-  EXPECT_EQ(second.image_update_base, std::hash<std::string>{}(first.image));
-  // Pixel 10,10 of 320 x 200 is columns 20..21 and rows 24..26 of 640 x 480.
-  EXPECT_EQ(second.image_update.rfind("\x1b_Ga=f,r=1,f=24,o=z,i=1,x=20,y=24,s=2,v=3,", 0), 0u)
-      << second.image_update.substr(0, 60);
+    screen.vga().SetPixel(10, 10, 1);
+    Frame second;
+    second.Reset(100, 30);
+    view.Compose(screen, 9, 18, second);
+    EXPECT_NE(second.image, first.image);
+    EXPECT_EQ(second.image_update_base, std::hash<std::string>{}(first.image));
+    EXPECT_EQ(second.image_update.rfind(row.update, 0), 0u) << second.image_update.substr(0, 60);
+    // One command: nothing else changed.
+    EXPECT_EQ(second.image_update.find(row.update, 1), std::string::npos);
+    EXPECT_LT(second.image_update.size(), 400u);
 
-  Frame third;
-  third.Reset(100, 30);
-  view.Compose(screen, 9, 18, third);
-  EXPECT_EQ(third.image, second.image);
-  EXPECT_TRUE(third.image_update.empty());
+    Frame third;
+    third.Reset(100, 30);
+    view.Compose(screen, 9, 18, third);
+    EXPECT_EQ(third.image, second.image);
+    EXPECT_TRUE(third.image_update.empty());
+  }
 }
 
 }  // namespace

@@ -226,14 +226,17 @@ void GraphicsView::ComposePixels(const services::Vga& vga, int cell_width, int c
                            shown_image_.height == image.height && shown_image_.rgb == image.rgb &&
                            shown_place_ == cell_height;
   if (output_ == PixelOutput::kKitty) {
-    // A change is sent as the rectangle around it, written into the image
-    // already shown, unless that comes to more than the whole image.
+    // A change is sent as the changed part of each strip of cell height,
+    // written into the image already shown, unless that comes to more than
+    // the whole image.
     frame.image = EncodeKitty(image, kKittyImageId);
     frame.image_erase = std::string(kKittyDeleteAll);
     if (same_layout) {
-      const PixelRect changed = ChangedRect(shown_image_, image);
-      std::string part = EncodeKittyPart(image, kKittyImageId, changed);
-      if (part.size() < frame.image.size()) frame.image_update = std::move(part);
+      std::string parts;
+      for (const PixelRect& band : ChangedBands(shown_image_, image, cell_height)) {
+        parts += EncodeKittyPart(image, kKittyImageId, band);
+      }
+      if (parts.size() < frame.image.size()) frame.image_update = std::move(parts);
     }
     frame.image_update_base = shown_hash_;
     shown_hash_ = std::hash<std::string>{}(frame.image);
@@ -241,20 +244,31 @@ void GraphicsView::ComposePixels(const services::Vga& vga, int cell_width, int c
     shown_place_ = cell_height;
     return;
   }
-  std::string update;
+  const auto cursor_to = [](int row, int column) {
+    return "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  };
   for (int strip = 0; strip < rows; ++strip) {
     const int top = strip * cell_height;
-    const int height = std::min(cell_height, image.height - top);
-    std::string bytes = "\x1b[" + std::to_string(frame.image_row + strip + 1) + ";" +
-                        std::to_string(frame.image_column + 1) + "H";
-    bytes += EncodeSixel(image, top, height, colour_registers_);
-    const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>(top) * image.width;
-    const auto end = begin + static_cast<std::ptrdiff_t>(height) * image.width;
-    const bool changed =
-        !same_layout ||
-        !std::equal(begin, end, shown_image_.pixels.begin() + (begin - image.pixels.begin()));
-    if (changed) update += bytes;
-    frame.image += bytes;
+    frame.image += cursor_to(frame.image_row + strip, frame.image_column);
+    frame.image +=
+        EncodeSixel(image, top, std::min(cell_height, image.height - top), colour_registers_);
+  }
+  std::string update = same_layout ? std::string() : frame.image;
+  if (same_layout) {
+    // A changed strip goes again only from the first to the last cell that
+    // changed, whole cells high: a sixel image starts at the cursor's cell.
+    for (const PixelRect& band : ChangedBands(shown_image_, image, cell_height)) {
+      const int strip = band.y / cell_height;
+      const int top = strip * cell_height;
+      const int height = std::min(cell_height, image.height - top);
+      const int first_cell = band.x / cell_width;
+      const int left = first_cell * cell_width;
+      const int right =
+          std::min(image.width, ((band.x + band.width - 1) / cell_width + 1) * cell_width);
+      update += cursor_to(frame.image_row + strip, frame.image_column + first_cell);
+      update += EncodeSixel(CropImage(image, {left, top, right - left, height}), 0, height,
+                            colour_registers_);
+    }
   }
   frame.image_update = std::move(update);
   frame.image_update_base = shown_hash_;

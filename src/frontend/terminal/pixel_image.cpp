@@ -264,24 +264,47 @@ std::string EncodeKitty(const IndexedImage& image, int image_id) {
                      payload);
 }
 
-PixelRect ChangedRect(const IndexedImage& before, const IndexedImage& after) {
+IndexedImage CropImage(const IndexedImage& image, PixelRect rect) {
+  rect.x = std::clamp(rect.x, 0, image.width);
+  rect.y = std::clamp(rect.y, 0, image.height);
+  rect.width = std::clamp(rect.width, 0, image.width - rect.x);
+  rect.height = std::clamp(rect.height, 0, image.height - rect.y);
+  IndexedImage part;
+  part.width = rect.width;
+  part.height = rect.height;
+  part.rgb = image.rgb;
+  part.pixels.reserve(static_cast<std::size_t>(rect.width) * rect.height);
+  for (int y = rect.y; y < rect.y + rect.height; ++y) {
+    const auto row = image.pixels.begin() + static_cast<std::ptrdiff_t>(y) * image.width;
+    part.pixels.insert(part.pixels.end(), row + rect.x, row + rect.x + rect.width);
+  }
+  return part;
+}
+
+std::vector<PixelRect> ChangedBands(const IndexedImage& before, const IndexedImage& after,
+                                    int band_height) {
   if (before.width != after.width || before.height != after.height ||
       before.pixels.size() != after.pixels.size()) {
-    return {0, 0, after.width, after.height};
+    return {{0, 0, after.width, after.height}};
   }
-  int left = after.width, right = -1, top = after.height, bottom = -1;
-  for (int y = 0; y < after.height; ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * after.width;
-    for (int x = 0; x < after.width; ++x) {
-      if (after.rgb[after.pixels[row + x]] == before.rgb[before.pixels[row + x]]) continue;
-      left = std::min(left, x);
-      right = std::max(right, x);
-      top = std::min(top, y);
-      bottom = std::max(bottom, y);
+  band_height = std::max(1, band_height);
+  std::vector<PixelRect> bands;
+  for (int top = 0; top < after.height; top += band_height) {
+    const int rows = std::min(band_height, after.height - top);
+    int left = after.width, right = -1, upper = top + rows, lower = -1;
+    for (int y = top; y < top + rows; ++y) {
+      const std::size_t row = static_cast<std::size_t>(y) * after.width;
+      for (int x = 0; x < after.width; ++x) {
+        if (after.rgb[after.pixels[row + x]] == before.rgb[before.pixels[row + x]]) continue;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        upper = std::min(upper, y);
+        lower = std::max(lower, y);
+      }
     }
+    if (right >= 0) bands.push_back({left, upper, right - left + 1, lower - upper + 1});
   }
-  if (right < 0) return {};
-  return {left, top, right - left + 1, bottom - top + 1};
+  return bands;
 }
 
 std::string EncodeKittyPart(const IndexedImage& image, int image_id, PixelRect rect) {

@@ -55,9 +55,15 @@ struct PixelRect {
   bool operator==(const PixelRect&) const = default;
 };
 
-// The smallest rectangle holding every pixel whose colour differs between
-// two images of one size; empty (0 x 0) when none does.
-[[nodiscard]] PixelRect ChangedRect(const IndexedImage& before, const IndexedImage& after);
+// The rectangle's pixels as an image of their own, in the same colours.
+[[nodiscard]] IndexedImage CropImage(const IndexedImage& image, PixelRect rect);
+
+// Where two images of one size differ, band by band: for each band of
+// band_height rows (the last may be lower) holding pixels whose colour
+// differs, the smallest rectangle inside the band that holds them. Images
+// of different sizes differ everywhere: the whole image as one rectangle.
+[[nodiscard]] std::vector<PixelRect> ChangedBands(const IndexedImage& before,
+                                                  const IndexedImage& after, int band_height);
 
 // The rectangle of the image written over the kitty image of that id that
 // is already shown (its one frame edited in place); the rest stays as it was.
