@@ -251,10 +251,17 @@ struct LzwUnpacker::State {
   // Room past the end of a string for copies a whole block at a time.
   static constexpr std::size_t kCopyBlock = 16;
   static constexpr std::size_t kBufferSize = 2 * kHistory + kCodeSlots + 2 * kCopyBlock;
+  // The buffer starts small and doubles up to kBufferSize as the output
+  // grows, so that a small stream (a compiled program) costs a small
+  // allocation. Its bytes are not cleared: a byte is read only after it was
+  // written (a copy block reads past a string only into bytes the next
+  // writes replace).
+  static constexpr std::size_t kFirstCapacity =
+      (std::size_t{1} << 14) + kCodeSlots + 2 * kCopyBlock;
 
   State(Sink out, std::size_t limit) : sink(std::move(out)), output_limit(limit) {
     for (unsigned b = 0; b < 256; ++b) length[b] = 1;
-    buffer = std::make_unique<char[]>(kBufferSize);
+    buffer = std::make_unique_for_overwrite<char[]>(capacity);
     SetNextCheck();
   }
 
@@ -389,14 +396,22 @@ struct LzwUnpacker::State {
   }
 
   void SetNextCheck() {
-    next_check = std::min({unsent + kOutputChunk, kBufferSize - kCodeSlots - 2 * kCopyBlock + 1,
-                           output_limit - base});
+    next_check = std::min(
+        {unsent + kOutputChunk, capacity - kCodeSlots - 2 * kCopyBlock + 1, output_limit - base});
   }
 
-  // Keeps room for the longest string and a copy block past it: what went
-  // to the sink leaves, but for the newest kHistory bytes.
+  // Keeps room for the longest string and a copy block past it: the buffer
+  // grows to its full size first; then what went to the sink leaves, but for
+  // the newest kHistory bytes.
   void MakeRoom() {
-    if (used + kCodeSlots + 2 * kCopyBlock <= kBufferSize) return;
+    if (used + kCodeSlots + 2 * kCopyBlock <= capacity) return;
+    if (capacity < kBufferSize) {
+      capacity = std::min(2 * capacity, kBufferSize);
+      auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+      std::memcpy(grown.get(), buffer.get(), used);
+      buffer = std::move(grown);
+      return;
+    }
     Flush();
     const std::size_t drop = used - kHistory;
     std::memmove(buffer.get(), buffer.get() + drop, kHistory);
@@ -465,6 +480,7 @@ struct LzwUnpacker::State {
   std::array<std::size_t, kCodeSlots> where{};
   // The output from position base on; buffer[unsent..used) has not yet gone
   // to the sink.
+  std::size_t capacity = kFirstCapacity;
   std::unique_ptr<char[]> buffer;
   std::size_t base = 0;
   std::size_t used = 0;
