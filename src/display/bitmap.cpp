@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "core/system.h"
@@ -73,29 +74,53 @@ class BitmapWriter {
   // reaches every byte.
   void FinishWithZeros() {
     if (done() || transparent_ == 0) return;
-    std::vector<std::int32_t> edges(services::Vga::kSegmentSize + 1, 0);
-    const auto mark = [&](std::int64_t start, std::int64_t count) {
-      count = std::min(count, kSegmentSize);
-      const std::int64_t from = SegmentOffset(start);
-      const std::int64_t to = from + count;
-      ++edges[from];
-      if (to <= kSegmentSize) {
-        --edges[to];
-      } else {
-        --edges[kSegmentSize];
-        ++edges[0];
-        --edges[to - kSegmentSize];
-      }
-    };
-    if (x_ != 0) {
-      mark(RowStart(row_) + x_, width_ - x_);
-      ++row_;
-    }
+    const std::int64_t row = row_;
+    const bool partial_row = x_ != 0;
+    const std::int64_t first_whole_row = row + (partial_row ? 1 : 0);
     const std::int64_t step = SegmentOffset(bytes_per_line_);
     const std::int64_t period = kSegmentSize / std::gcd(step, kSegmentSize);
-    const std::int64_t rows = std::min(height_ - row_, period);
-    for (std::int64_t r = 0; r < rows; ++r) mark(RowStart(row_ + r), width_);
+    const std::int64_t rows = std::min(height_ - first_whole_row, period);
+    // Hands each run of the segment the zeros reach to put as [from, to); a
+    // run that passes the segment's end comes in two.
+    const auto each_run = [&](const auto& put) {
+      const auto mark = [&](std::int64_t start, std::int64_t count) {
+        count = std::min(count, kSegmentSize);
+        const std::int64_t from = SegmentOffset(start);
+        const std::int64_t to = from + count;
+        if (to <= kSegmentSize) {
+          put(from, to);
+        } else {
+          put(from, kSegmentSize);
+          put(0, to - kSegmentSize);
+        }
+      };
+      if (partial_row) mark(RowStart(row) + x_, width_ - x_);
+      for (std::int64_t r = 0; r < rows; ++r) mark(RowStart(first_whole_row + r), width_);
+    };
     row_ = height_;
+
+    // A few runs are sorted and cleared one after the other; many would cost
+    // more to sort than one pass over the segment counting the runs open at
+    // each byte.
+    constexpr std::int64_t kFewRows = 128;
+    if (rows <= kFewRows) {
+      std::vector<std::pair<std::int64_t, std::int64_t>> runs;
+      each_run([&](std::int64_t from, std::int64_t to) { runs.emplace_back(from, to); });
+      std::sort(runs.begin(), runs.end());
+      std::int64_t cleared_to = 0;  // the segment below this is done
+      for (const auto& [from, to] : runs) {
+        const std::int64_t begin = std::max(from, cleared_to);
+        if (begin >= to) continue;
+        std::fill(segment_.begin() + begin, segment_.begin() + to, std::uint8_t{0});
+        cleared_to = to;
+      }
+      return;
+    }
+    std::vector<std::int32_t> edges(services::Vga::kSegmentSize + 1, 0);
+    each_run([&](std::int64_t from, std::int64_t to) {
+      ++edges[from];
+      --edges[to];
+    });
     std::int32_t depth = 0;
     for (std::size_t at = 0; at < services::Vga::kSegmentSize; ++at) {
       depth += edges[at];
