@@ -18,6 +18,7 @@
 #include "execute/runner.h"
 #include "frontend/scripted/installation.h"
 #include "frontend/scripted/scripted_frontend.h"
+#include "fuzz/prepared_folder.h"
 #include "hlvfs/directories.h"
 #include "hlvfs/files.h"
 #include "hlvfs/paths.h"
@@ -55,15 +56,18 @@ std::string ProgramFile(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string file = ProgramFile(std::string_view(reinterpret_cast<const char*>(data), size));
-  scripted::Session session(services::Machine{640, 1024});
+  static fuzz::PreparedFolder folder(services::Machine{640, 256}, [](core::System& sys) {
+    scripted::PrepareAsBooted(sys);
+    hlvfs::NewFile(sys, "prog.ks5");
+  });
+  const fuzz::PreparedFolder::Run run = folder.Fresh();
+  core::System& sys = *run.sys;
   // A program waiting for keys gets none and ends the run soon.
-  session.frontend.set_idle_poll_limit(200);
-  core::System sys(session.host);
-  scripted::PrepareAsBooted(sys);
+  run.frontend->set_idle_poll_limit(200);
+  ks5x::LoadCommandTable(sys.commands);
   if (wrapper::StartXMemKit(sys) != 0) return 0;
   sys.state.PMode = 1;
 
-  hlvfs::NewFile(sys, "prog.ks5");
   const auto handle = hlvfs::OpenVFile(sys, "prog.ks5", hlvfs::kEmptyFirst);
   if (handle == hlvfs::kFileNotFound) return 0;
   (void)hlvfs::AppendVFile(sys, file, hlvfs::kNoEndCharacter, handle);
