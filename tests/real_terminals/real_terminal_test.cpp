@@ -313,6 +313,7 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
 
   struct Sighting {
     double rmse = 1;
+    std::size_t picture = 0;  // the nearest of the pictures
     RgbaImage shot;
     Rect rect;
     RgbaImage read_back;
@@ -325,10 +326,14 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     if (!shot) return std::nullopt;
     const std::optional<Rect> rect = real_terminal::BoundsOfOther(*shot, kBackground);
     if (!rect || rect->width < 320 || rect->height < 200) return std::nullopt;
-    Sighting seen{1, std::move(*shot), *rect, {}};
+    Sighting seen{1, 0, std::move(*shot), *rect, {}};
     seen.read_back = real_terminal::SampleCentres(seen.shot, *rect, 320, 200);
-    for (const RgbaImage& picture : pictures) {
-      seen.rmse = std::min(seen.rmse, real_terminal::Rmse(seen.read_back, picture));
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+      const double rmse = real_terminal::Rmse(seen.read_back, pictures[i]);
+      if (rmse < seen.rmse) {
+        seen.rmse = rmse;
+        seen.picture = i;
+      }
     }
     return seen;
   }
@@ -458,10 +463,13 @@ TEST_P(RealTerminal, BootScreenTextScreenAndADrawingAsScripted) {
   ASSERT_LE(boot.rmse, kRmseBound) << "the boot screen as shown, read back at 320 x 200, is "
                                    << boot.rmse << " from the scripted one";
   ExpectFullResolutionCentred(boot);
-  const Sighting last = WatchFor({camera.shots.back()}, 60s, text_mode_next);
-  Save(last, "boot-last");
-  ASSERT_LE(last.rmse, kRmseBound)
-      << "the boot screen's last stage as shown is " << last.rmse << " from the scripted one";
+  // (Unless that was the stage seen first.)
+  if (boot.picture + 1 < camera.shots.size()) {
+    const Sighting last = WatchFor({camera.shots.back()}, 60s, text_mode_next);
+    Save(last, "boot-last");
+    ASSERT_LE(last.rmse, kRmseBound)
+        << "the boot screen's last stage as shown is " << last.rmse << " from the scripted one";
+  }
 
   // The text screen that follows: the same text, and nothing of the picture.
   EXPECT_EQ(WaitForText(login_text, 60s), Joined(login_text));
