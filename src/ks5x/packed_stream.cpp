@@ -17,16 +17,17 @@ constexpr std::size_t kCodeSlots = kLastEntryCode + 1;
 //
 // The format counts, for every entry, the passes through it since the last
 // prune, and a prune keeps the entries with a count above 0. The counts are
-// read for nothing else, and the entries passed through are exactly the
-// chains of the codes written (or read) since the prune, so each side marks
-// only the codes themselves and the prune follows the chains once: the same
-// entries are kept, without walking a chain for every code.
+// read for nothing else, so a mark stands for a count above 0. The packer
+// marks each entry it finds, which is a pass; the unpacker does not walk the
+// chains of the codes it reads (it copies their strings), but those chains
+// are exactly the entries passed through, so it marks only the codes read
+// and its prune follows the chains once.
 struct Dictionary {
   std::array<std::uint16_t, kCodeSlots> prefix{};
   std::array<std::uint8_t, kCodeSlots> byte{};
-  // 1 for a code written or read since the last prune. Every code at or above
-  // next_free reads 0, so a new entry starts unmarked without being reset
-  // (the unpacker can mark the entry it is about to add).
+  // The unpacker's marks: 1 for a code read since the last prune. Every code
+  // at or above next_free reads 0, so a new entry starts unmarked without
+  // being reset (the unpacker can mark the entry it is about to add).
   std::array<std::uint8_t, kCodeSlots> marked{};
   unsigned next_free = kFirstEntryCode;
 };
@@ -37,37 +38,26 @@ struct Renumbering {
   unsigned kept = 0;
 };
 
-// Picks the entries passed through among the codes below end_code and orders
-// them by prefix * 4096 + byte, with two stable counting passes (by byte,
-// then by prefix). The packer never makes two equal entries; a damaged stream
-// can make the unpacker do so, and the old code then keeps the order fixed.
-// A prune comes every few thousand codes, so it touches only the entries
-// kept and the bytes, not every slot of the tables.
-Renumbering SortKeptEntries(Dictionary& dict, unsigned end_code) {
-  // An entry's prefix has a lower code, so one pass downwards carries every
-  // mark along its chain; it gathers the kept codes from the top down.
-  std::array<std::uint16_t, kCodeSlots> kept_codes;
-  unsigned first_kept = kCodeSlots;
-  for (unsigned code = end_code; code-- > kFirstEntryCode;) {
-    const std::uint8_t mark = dict.marked[code];
-    dict.marked[dict.prefix[code]] |= mark;
-    kept_codes[first_kept - 1] = static_cast<std::uint16_t>(code);
-    first_kept -= mark;
-  }
-  const std::uint16_t* kept = kept_codes.data() + first_kept;
-  const unsigned kept_count = kCodeSlots - first_kept;
+// Orders the kept entries (given in ascending code order) by prefix * 4096
+// + byte, with two stable counting passes (by byte, then by prefix). The
+// packer never makes two equal entries; a damaged stream can make the
+// unpacker do so, and the old code then keeps the order fixed. A prune comes
+// every few thousand codes, so it touches only the entries kept and the
+// bytes, not every slot of the tables.
+Renumbering OrderKeptEntries(const Dictionary& dict, const std::uint16_t* kept,
+                             unsigned kept_count) {
   // A kept entry's prefix is a byte or a kept entry, and the bytes come
   // before every entry, so the prefixes in order are the bytes and then the
-  // kept codes as gathered.
-  std::array<unsigned, 256> byte_start{};
-  std::array<unsigned, kCodeSlots> prefix_start;
-  std::fill_n(prefix_start.begin(), 256, 0u);
+  // kept codes as given.
+  std::array<std::uint16_t, 256> byte_start{};
+  std::array<std::uint16_t, kCodeSlots> prefix_start;
+  std::fill_n(prefix_start.begin(), 256, 0);
   for (unsigned j = 0; j < kept_count; ++j) prefix_start[kept[j]] = 0;
   for (unsigned j = 0; j < kept_count; ++j) {
     ++byte_start[dict.byte[kept[j]]];
     ++prefix_start[dict.prefix[kept[j]]];
   }
-  unsigned sum = 0;
+  std::uint16_t sum = 0;
   for (unsigned b = 0; b < 256; ++b) sum += std::exchange(byte_start[b], sum);
   sum = 0;
   for (unsigned b = 0; b < 256; ++b) sum += std::exchange(prefix_start[b], sum);
@@ -80,6 +70,22 @@ Renumbering SortKeptEntries(Dictionary& dict, unsigned end_code) {
     order.old_code[prefix_start[dict.prefix[by_byte[j]]]++] = by_byte[j];
   }
   return order;
+}
+
+// Picks the entries passed through among the codes below end_code, from the
+// marks of the codes written or read, and orders them.
+Renumbering SortKeptEntries(Dictionary& dict, unsigned end_code) {
+  // An entry's prefix has a lower code, so one pass downwards carries every
+  // mark along its chain; it gathers the kept codes from the top down.
+  std::array<std::uint16_t, kCodeSlots> kept_codes;
+  unsigned first_kept = kCodeSlots;
+  for (unsigned code = end_code; code-- > kFirstEntryCode;) {
+    const std::uint8_t mark = dict.marked[code];
+    dict.marked[dict.prefix[code]] |= mark;
+    kept_codes[first_kept - 1] = static_cast<std::uint16_t>(code);
+    first_kept -= mark;
+  }
+  return OrderKeptEntries(dict, kept_codes.data() + first_kept, kCodeSlots - first_kept);
 }
 
 // Makes the kept entries the whole dictionary under the codes 259, 260, ...
@@ -114,119 +120,183 @@ constexpr std::size_t kOutputChunk = 1 << 16;
 // Packing
 
 struct LzwPacker::State {
-  // An open-addressing table from (prefix, byte) to code, small enough to
-  // stay in the first-level cache: each slot holds prefix << 20 | byte << 12
-  // | code (codes up to 4095 and their prefixes fit), 0 when empty.
-  static constexpr unsigned kSlotBits = 13;
+  // The table from (prefix, byte) to code is open addressing over 32768
+  // slots for at most 3837 entries, so that nearly every pair is met at its
+  // first slot: a second probe costs a mispredicted branch, dearer than the
+  // table's not fitting the first-level cache. A code x stands in the table
+  // as x * kScramble mod 4096 (a bijection of the codes 0-4095), so that the
+  // slot of a pair is only that number xor a table value for the byte: the
+  // next slot is one step from what the last slot held, and the one
+  // dependent chain of the loop (slot, entry, slot) stays short. A slot holds
+  // prefix << 20 | byte << 12 | code, both codes scrambled; 0 is empty (the
+  // entry codes 259 to 4095 never scramble to 0).
+  static constexpr unsigned kSlotBits = 15;
   static constexpr std::uint32_t kSlotCount = 1u << kSlotBits;
+  static constexpr std::uint32_t kSlotMask = kSlotCount - 1;
   static constexpr unsigned kSlotCodeBits = 12;
-  static constexpr std::uint32_t kSlotCodeMask = (1u << kSlotCodeBits) - 1;
+  static constexpr std::uint32_t kCodeMask = (1u << kSlotCodeBits) - 1;
+  static constexpr std::uint32_t kScramble = 0x5A7;
+  static constexpr std::uint32_t kUnscramble = [] {
+    std::uint32_t inverse = 1;
+    while ((inverse * kScramble & kCodeMask) != 1) ++inverse;
+    return inverse;
+  }();
+  static constexpr std::array<std::uint16_t, 256> kByteMix = [] {
+    std::array<std::uint16_t, 256> mix{};
+    for (std::uint32_t b = 0; b < 256; ++b) {
+      mix[b] = static_cast<std::uint16_t>(((b + 1) * 0x9E3779B1u) >> (32 - kSlotBits));
+    }
+    return mix;
+  }();
+  // Room past a full output chunk for the codes of one input byte (the
+  // writer stores 8 bytes at a time).
+  static constexpr std::size_t kBufferSize = kOutputChunk + 64;
 
-  static std::uint32_t SlotOf(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - kSlotBits); }
+  static std::uint32_t Scramble(std::uint32_t code) { return code * kScramble & kCodeMask; }
+  static std::uint32_t Unscramble(std::uint32_t scrambled) {
+    return scrambled * kUnscramble & kCodeMask;
+  }
+
+  // The code writer: codes least significant bit first, in the current
+  // width. The whole accumulator is stored every time and the output moves
+  // on by the bytes completed, so a code costs no branch; fewer than 8 bits
+  // stay behind.
+  struct Writer {
+    char* out = nullptr;
+    std::size_t used = 0;
+    std::uint64_t accumulator = 0;
+    unsigned bit_count = 0;
+    unsigned width = kFirstCodeWidth;
+    unsigned threshold = 1u << kFirstCodeWidth;
+
+    void Put(unsigned code) {
+      accumulator |= std::uint64_t{code} << bit_count;
+      bit_count += width;
+      std::uint64_t word = accumulator;
+      if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+      std::memcpy(out + used, &word, sizeof word);
+      used += bit_count >> 3;
+      accumulator >>= bit_count & ~7u;
+      bit_count &= 7;
+    }
+
+    // A data code, after the widen codes it needs.
+    void PutData(unsigned code) {
+      while (threshold <= code && width < kLastCodeWidth) {
+        Put(kWidenCode);
+        threshold *= 2;
+        ++width;
+      }
+      Put(code);
+    }
+  };
 
   explicit State(Sink out) : sink(std::move(out)) {
     slots.fill(0);
-    buffer.resize(kOutputChunk + 16);
+    buffer = std::make_unique<char[]>(kBufferSize);
+    writer.out = buffer.get();
   }
 
+  // What changes every byte is kept in locals, so that the stores into the
+  // tables and the output (which may alias anything) do not force it
+  // through memory.
   void Pack(std::string_view input) {
-    std::size_t i = 0;
-    if (!started && !input.empty()) {
-      w = static_cast<unsigned char>(input[0]);
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(input.data());
+    const unsigned char* const end = at + input.size();
+    if (!started && at != end) {
+      w = Scramble(*at++);
       started = true;
-      i = 1;
     }
-    for (; i < input.size(); ++i) {
-      const unsigned c = static_cast<unsigned char>(input[i]);
-      const std::uint32_t key = (w << 8) | c;
-      std::uint32_t slot = SlotOf(key);
+    Writer out = writer;
+    std::uint32_t scrambled_w = w;
+    unsigned next_free = dict.next_free;
+    for (; at != end; ++at) {
+      const unsigned c = *at;
+      const std::uint32_t key = (scrambled_w << 8) | c;
+      std::uint32_t slot = scrambled_w ^ kByteMix[c];
       std::uint32_t entry;
       while ((entry = slots[slot]) != 0 && (entry >> kSlotCodeBits) != key) {
-        slot = (slot + 1) & (kSlotCount - 1);
+        slot = (slot + 1) & kSlotMask;
       }
       if (entry != 0) {
-        w = entry & kSlotCodeMask;
+        scrambled_w = entry & kCodeMask;
+        passed[Unscramble(scrambled_w)] = 1;
         continue;
       }
-      EmitData(w);
-      const unsigned code = dict.next_free++;
-      dict.prefix[code] = static_cast<std::uint16_t>(w);
+      const unsigned code_w = Unscramble(scrambled_w);
+      out.PutData(code_w);
+      const unsigned code = next_free++;
+      dict.prefix[code] = static_cast<std::uint16_t>(code_w);
       dict.byte[code] = static_cast<std::uint8_t>(c);
-      // The last code is pruned away at once and never looked up.
-      if (code < kLastEntryCode) slots[slot] = (key << kSlotCodeBits) | code;
-      w = c;
-      if (dict.next_free > kLastEntryCode) {
-        Put(kPruneCode);
+      // The last code (4096) scrambles to 0, but the prune that follows it
+      // at once clears the table.
+      slots[slot] = (key << kSlotCodeBits) | Scramble(code);
+      scrambled_w = Scramble(c);
+      if (next_free > kLastEntryCode) {
+        out.Put(kPruneCode);
+        dict.next_free = next_free;
         Prune();
+        out.width = kFirstCodeWidth;
+        out.threshold = 1u << kFirstCodeWidth;
+        next_free = dict.next_free;
+      }
+      if (out.used >= kOutputChunk) {
+        Flush(out.used);
+        out.used = 0;
       }
     }
+    writer = out;
+    w = scrambled_w;
+    dict.next_free = next_free;
   }
 
   void Finish() {
-    if (started) EmitData(w);
-    Put(kEndCode);
-    // Two zero codes push the last bits of the end code out.
-    Put(0);
-    Put(0);
-    // Only complete bytes are written; the bits left over are dropped.
-    while (bit_count >= 8) {
-      buffer[used++] = static_cast<char>(accumulator);
-      accumulator >>= 8;
-      bit_count -= 8;
-    }
-    Flush();
+    if (started) writer.PutData(Unscramble(w));
+    writer.Put(kEndCode);
+    // Two zero codes push the last bits of the end code out; only complete
+    // bytes are written, the bits left over are dropped.
+    writer.Put(0);
+    writer.Put(0);
+    Flush(writer.used);
+    writer.used = 0;
   }
 
-  void EmitData(unsigned code) {
-    dict.marked[code] = 1;
-    while (threshold <= code && width < kLastCodeWidth) {
-      Put(kWidenCode);
-      threshold *= 2;
-      ++width;
-    }
-    Put(code);
+  void Flush(std::size_t used) {
+    if (used > 0) sink(std::string_view(buffer.get(), used));
   }
 
-  void Put(unsigned code) {
-    accumulator |= std::uint64_t{code} << bit_count;
-    bit_count += width;
-    if (bit_count >= 32) {
-      for (int k = 0; k < 4; ++k) buffer[used++] = static_cast<char>(accumulator >> (8 * k));
-      accumulator >>= 32;
-      bit_count -= 32;
-      if (used >= kOutputChunk) Flush();
-    }
-  }
-
-  void Flush() {
-    if (used > 0) sink(std::string_view(buffer.data(), used));
-    used = 0;
-  }
-
+  // Keeps the entries found since the last prune, renumbered, and rebuilds
+  // the table from them.
   void Prune() {
-    RenumberEntries(dict, SortKeptEntries(dict, dict.next_free));
+    // The entries passed through, in code order.
+    std::array<std::uint16_t, kCodeSlots> kept;
+    unsigned kept_count = 0;
+    for (unsigned code = kFirstEntryCode; code < dict.next_free; ++code) {
+      kept[kept_count] = static_cast<std::uint16_t>(code);
+      kept_count += passed[code];
+    }
+    passed.fill(0);
+    RenumberEntries(dict, OrderKeptEntries(dict, kept.data(), kept_count));
     slots.fill(0);
     for (unsigned code = kFirstEntryCode; code < dict.next_free; ++code) {
-      const std::uint32_t key = (std::uint32_t{dict.prefix[code]} << 8) | dict.byte[code];
-      std::uint32_t slot = SlotOf(key);
-      while (slots[slot] != 0) slot = (slot + 1) & (kSlotCount - 1);
-      slots[slot] = (key << kSlotCodeBits) | code;
+      const std::uint32_t prefix = Scramble(dict.prefix[code]);
+      const std::uint32_t key = (prefix << 8) | dict.byte[code];
+      std::uint32_t slot = prefix ^ kByteMix[dict.byte[code]];
+      while (slots[slot] != 0) slot = (slot + 1) & kSlotMask;
+      slots[slot] = (key << kSlotCodeBits) | Scramble(code);
     }
-    width = kFirstCodeWidth;
-    threshold = 1u << kFirstCodeWidth;
   }
 
   Sink sink;
   Dictionary dict;
   std::array<std::uint32_t, kSlotCount> slots;
-  std::string buffer;
-  std::size_t used = 0;
+  // 1 for an entry found since the last prune (the format counts a pass
+  // through it).
+  std::array<std::uint8_t, kCodeSlots> passed{};
+  std::unique_ptr<char[]> buffer;
+  Writer writer;
   bool started = false;
-  unsigned w = 0;
-  std::uint64_t accumulator = 0;
-  unsigned bit_count = 0;
-  unsigned width = kFirstCodeWidth;
-  unsigned threshold = 1u << kFirstCodeWidth;
+  std::uint32_t w = 0;  // the current code, scrambled
 };
 
 LzwPacker::LzwPacker(Sink sink) : state_(std::make_unique<State>(std::move(sink))) {}

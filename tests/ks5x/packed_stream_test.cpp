@@ -261,6 +261,40 @@ TEST(PackedStream, RoundTripsAndMatchesThePlainPacker) {
   for (int k = 0; k < 3000; ++k) cycles.push_back(static_cast<char>(k % 256));
   std::string two_bytes;
   for (int k = 0; k < 50000; ++k) two_bytes += Bytes({0x00, 0xFF});
+  // Every pair of byte values, twice: the dictionary fills with pairs of
+  // bytes alone, as many as a lookup table of pairs can be asked to hold.
+  std::string pairs;
+  for (int round = 0; round < 2; ++round) {
+    for (int a = 0; a < 256; ++a) {
+      for (int b = 0; b < 256; ++b) {
+        pairs.push_back(static_cast<char>(a));
+        pairs.push_back(static_cast<char>(b));
+      }
+    }
+  }
+  // Like a compiled program: runs of zeros, small numbers and text between
+  // them.
+  std::string program;
+  {
+    std::mt19937 random(6);
+    const std::string words = MakeText(20000, 8);
+    while (program.size() < 400000) {
+      switch (random() % 4) {
+        case 0:
+          program.append(random() % 40, '\0');
+          break;
+        case 1:
+          program.push_back(static_cast<char>(random() % 8));
+          break;
+        case 2:
+          program.append(words, random() % 19000, random() % 30);
+          break;
+        default:
+          program.push_back(static_cast<char>(random()));
+          break;
+      }
+    }
+  }
   const Case cases[] = {
       {"two different bytes", Bytes({0x01, 0x02}), 0},
       {"byte values in order", cycles, 0},
@@ -269,6 +303,8 @@ TEST(PackedStream, RoundTripsAndMatchesThePlainPacker) {
       {"random bytes", MakeRandom(200000, 3, 256), 40},
       {"four-letter alphabet", MakeRandom(150000, 4, 4), 5},
       {"two alternating bytes", two_bytes, 0},
+      {"every pair of byte values", pairs, 30},
+      {"program-like bytes", program, 40},
       {"zeros", std::string(2000000, '\0'), 0},
       // Past the output the unpacker holds to copy from: entries kept by
       // prunes, last written long before, are rebuilt from their chains.
