@@ -16,6 +16,7 @@
 #include "ks5x/command_list.h"
 #include "ks5x/packed_stream.h"
 #include "ks5x/program_format.h"
+#include "services/held_files.h"
 
 namespace compiler {
 
@@ -63,7 +64,10 @@ std::string Quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
+// A work file given these bytes. Most of them are there from the compile
+// before: those are written over in place.
 void WriteHostFile(core::System& sys, std::string_view path, std::string_view bytes) {
+  if (services::RewriteInPlace(sys.files(), path, bytes)) return;
   auto file = sys.files().Open(path, OpenMode::kOutput);
   file.Write(bytes);
 }

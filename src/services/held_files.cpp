@@ -44,7 +44,7 @@ std::string HeldFile::ReadAt(std::int64_t offset, std::size_t count) const {
   return out;
 }
 
-void HeldFile::WriteAt(std::int64_t offset, std::string_view bytes) const {
+bool HeldFile::WriteAt(std::int64_t offset, std::string_view bytes) const {
   std::size_t put = 0;
   while (put < bytes.size()) {
     const ssize_t n = ::pwrite(descriptor_, bytes.data() + put, bytes.size() - put,
@@ -52,10 +52,11 @@ void HeldFile::WriteAt(std::int64_t offset, std::string_view bytes) const {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       owner_.Fail(WriteErrorFromErrno(n < 0 ? errno : ENOSPC));
-      return;
+      return false;
     }
     put += static_cast<std::size_t>(n);
   }
+  return true;
 }
 
 bool HeldFile::Allocate(std::int64_t length) const {
@@ -66,6 +67,28 @@ bool HeldFile::Allocate(std::int64_t length) const {
   if (result == 0) return true;
   if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return false;
   owner_.Fail(WriteErrorFromErrno(errno));
+  return true;
+}
+
+void HeldFile::Resize(std::int64_t length) const {
+  int result;
+  do {
+    result = ::ftruncate(descriptor_, static_cast<off_t>(length));
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) owner_.Fail(WriteErrorFromErrno(errno));
+}
+
+bool RewriteInPlace(const HostFiles& files, std::string_view path, std::string_view bytes) {
+  const int descriptor = ::open(files.Resolve(path).c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const HeldFile file(files, descriptor);
+  struct stat info {};
+  const bool sized = ::fstat(descriptor, &info) == 0;
+  // Only a regular file is rewritten so; anything else goes the ordinary way.
+  if (sized && !S_ISREG(info.st_mode)) return false;
+  if (!file.WriteAt(0, bytes)) return true;
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  if (!sized || info.st_size != length) file.Resize(length);
   return true;
 }
 

@@ -30,18 +30,33 @@ class HeldFile {
   // Up to count bytes at the 0-based offset (short at the end).
   [[nodiscard]] std::string ReadAt(std::int64_t offset, std::size_t count) const;
   // Writes the bytes at the 0-based offset; a failure is reported through the
-  // owner's error sink as a failed write is.
-  void WriteAt(std::int64_t offset, std::string_view bytes) const;
+  // owner's error sink as a failed write is, and answers false.
+  bool WriteAt(std::int64_t offset, std::string_view bytes) const;
   // Makes the file length bytes long, the new bytes zero, without writing
   // them where the file system can give zeros for free. False when the host
   // offers no such way (nothing is reported then); a real failure, such as a
   // full disk, is reported and answers true.
   [[nodiscard]] bool Allocate(std::int64_t length) const;
+  // Cuts the file (or grows it with zeros) to length bytes; a failure is
+  // reported as a failed write is.
+  void Resize(std::int64_t length) const;
 
  private:
   const HostFiles& owner_;
   int descriptor_;
 };
+
+// Gives an existing host file exactly these bytes, written over the ones it
+// holds and then cut to their length, rather than truncated first and
+// written anew: a file system may push a truncated file's new bytes to the
+// disk when it closes and discard the blocks it freed, while bytes written
+// over old ones only reach the page cache. The file stays the same file with
+// the same bytes as a rewrite would leave. False, having done nothing, when
+// there is no such file to open for writing (the caller then makes it the
+// ordinary way, which reports what is wrong); a write that fails is reported
+// through the owner's error sink as a failed write is, and answers true.
+[[nodiscard]] bool RewriteInPlace(const HostFiles& files, std::string_view path,
+                                  std::string_view bytes);
 
 // The held files of one run, by system path. A file is opened on first use
 // and kept until it is dropped or the run ends.
