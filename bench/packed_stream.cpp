@@ -4,12 +4,18 @@
 // sides go file to file: ours streams the file through LzwPacker and
 // LzwUnpacker in 64 KB pieces, so its memory is the dictionary and the
 // buffers whatever the size. One run prints the times (best of several) and
-// the ratios; a ratio below 1 means ours is faster.
+// the ratios; a ratio below 1 means ours is faster, and the peak memory of
+// each side packing and unpacking the file as a process of its own.
 //
 //   bench_packed_stream [megabytes]
+//   bench_packed_stream --stream pack|unpack         (standard input to output)
+//   bench_packed_stream --peak FROM TO PROGRAM ARGS  (prints PROGRAM's peak memory)
 
 #include "ks5x/packed_stream.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +27,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/scripted/temp_folder.h"
@@ -116,12 +123,49 @@ void Stream(const std::filesystem::path& from, const std::filesystem::path& to, 
   std::fclose(out);
 }
 
+// The peak memory of a process has to be read from one forked by a small
+// process: a process forked from this one (large, the inputs in memory) and
+// then replaced keeps the peak of what it was forked from. So this program
+// runs itself as that small process (RunForPeak), and it runs the program.
+long PeakKilobytes(const std::string& self, const std::vector<std::string>& program,
+                   const std::filesystem::path& from, const std::filesystem::path& to) {
+  std::string command = "'" + self + "' --peak '" + from.string() + "' '" + to.string() + "'";
+  for (const std::string& arg : program) command += " '" + arg + "'";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return 0;
+  long kilobytes = 0;
+  if (std::fscanf(pipe, "%ld", &kilobytes) != 1) kilobytes = 0;
+  pclose(pipe);
+  return kilobytes;
+}
+
+// Runs the program from argv[4] on with its standard input and output
+// redirected to the files argv[2] and argv[3] and prints its peak memory in
+// kilobytes (0 when it could not be run).
+int RunForPeak(char** argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int in = open(argv[2], O_RDONLY);
+    const int out = open(argv[3], O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0) _exit(127);
+    execvp(argv[4], argv + 4);
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  const bool ran = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+                   WEXITSTATUS(status) != 127;
+  std::printf("%ld\n", ran ? usage.ru_maxrss : 0L);
+  return 0;
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-bool Measure(const char* name, const std::string& input, const std::filesystem::path& folder) {
+bool Measure(const char* name, const std::string& input, const std::filesystem::path& folder,
+             const std::string& self) {
   const auto ours_packed = folder / "ours.lzw";
   const auto ours_unpacked = folder / "ours.out";
   WriteFile(folder / "input", input);
@@ -158,17 +202,34 @@ bool Measure(const char* name, const std::string& input, const std::filesystem::
   std::printf("  compress -d%7.1f ms  %7.1f MB/s\n", peer_unpack * 1e3, mb / peer_unpack);
   std::printf("  time ratio ours/compress: pack %.2f, unpack %.2f\n", pack / peer_pack,
               unpack / peer_unpack);
+  const auto scratch = folder / "scratch";
+  std::printf(
+      "  peak memory: LzwPacker %ld KB, LzwUnpacker %ld KB, compress %ld KB, compress -d %ld KB\n",
+      PeakKilobytes(self, {self, "--stream", "pack"}, raw, scratch),
+      PeakKilobytes(self, {self, "--stream", "unpack"}, ours_packed, scratch),
+      PeakKilobytes(self, {"compress", "-c"}, raw, scratch),
+      PeakKilobytes(self, {"compress", "-d", "-c"}, z, scratch));
   return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string_view(argv[1]) == "--peak") return RunForPeak(argv);
+  if (argc == 3 && std::string_view(argv[1]) == "--stream") {
+    if (std::string_view(argv[2]) == "pack") {
+      Stream<ks5x::LzwPacker>("/dev/stdin", "/dev/stdout");
+    } else {
+      Stream<ks5x::LzwUnpacker>("/dev/stdin", "/dev/stdout");
+    }
+    return 0;
+  }
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe");
   const std::size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 20;
   const std::size_t size = megabytes * 1000 * 1000;
   const scripted::TempFolder folder("halvo-bench-packed");
-  const bool ok = Measure("text", MakeText(size), folder.path()) &&
-                  Measure("binaries", MakeBinaries(size), folder.path()) &&
-                  Measure("random bytes", MakeRandom(size), folder.path());
+  const bool ok = Measure("text", MakeText(size), folder.path(), self) &&
+                  Measure("binaries", MakeBinaries(size), folder.path(), self) &&
+                  Measure("random bytes", MakeRandom(size), folder.path(), self);
   return ok ? 0 : 1;
 }
