@@ -60,12 +60,13 @@ constexpr const char* kBackgroundName = "#ff00ff";
 // pixels and lands well above 0.05 on these pictures.
 constexpr double kRmseBound = 0.02;
 
-// The program the drawing is made with: it draws, then runs on so that the
-// drawing stays.
+// The program the drawing is made with: it draws, then draws its last line
+// again and again, so the picture stays the same while the screen keeps
+// being drawn on.
 constexpr std::string_view kArtSource =
     "res \"QB13\"\r\nline 10, 150, 60, 190, 4, \"b\"\r\ncirc 250, 170, 20, 258\r\n"
-    "pset 160, 170, 300\r\nline 100, 20, 220, 90, 14, \"bf\"\r\nline 0, 0, 319, 199, 10\r\n"
-    "top:\r\njmp top\r\n";
+    "pset 160, 170, 300\r\nline 100, 20, 220, 90, 14, \"bf\"\r\n"
+    "top:\r\nline 0, 0, 319, 199, 10\r\njmp top\r\n";
 
 // The boot log line written just before the boot screen gives way to text.
 constexpr std::string_view kTextModeLogLine = "Changing to text resolution";
@@ -73,33 +74,43 @@ constexpr std::string_view kTextModeLogLine = "Changing to text resolution";
 struct TerminalKind {
   std::string name;
   std::string program;
-  // Its arguments to run command in kColumns x kRows cells on kBackground;
-  // control is a socket path for reading the text back, where it has one.
-  std::vector<std::string> (*arguments)(const std::string& command, const std::string& control);
+  // Its arguments to run command in kColumns x kRows cells on kBackground,
+  // keeping every byte the command sends in the file log; control is a
+  // socket path for reading the text back, where it has one.
+  std::vector<std::string> (*arguments)(const std::string& command, const std::string& log,
+                                        const std::string& control);
   std::map<std::string, std::string> environment;
 };
 
-std::vector<std::string> XtermArguments(const std::string& command, const std::string&) {
-  return {"-ti", "vt340", "-xrm", "*decTerminalID: vt340", "-xrm", "*numColorRegisters: 256",
+// clang-format off
+std::vector<std::string> XtermArguments(const std::string& command, const std::string& log,
+                                        const std::string&) {
+  return {"-ti", "vt340",
+          "-xrm", "*decTerminalID: vt340",
+          "-xrm", "*numColorRegisters: 256",
           "-xrm", "*maxGraphicSize: 2048x2048",
           // F12 writes the screen's text to a file in the working folder.
-          "-xrm", "*VT100.translations: #override <Key>F12: dump-html()", "-bg", kBackgroundName,
-          "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0", "-e",
-          "/bin/sh", "-c", command};
+          "-xrm", "*VT100.translations: #override <Key>F12: dump-html()",
+          "-bg", kBackgroundName,
+          "-geometry", std::to_string(kColumns) + "x" + std::to_string(kRows) + "+0+0",
+          "-l", "-lf", log,
+          "-e", "/bin/sh", "-c", command};
 }
 
-std::vector<std::string> KittyArguments(const std::string& command, const std::string& control) {
-  return {"--config",    "NONE",
-          "-o",          "linux_display_server=x11",
-          "-o",          "allow_remote_control=yes",
+std::vector<std::string> KittyArguments(const std::string& command, const std::string& log,
+                                        const std::string& control) {
+  return {"--config", "NONE",
+          "-o", "linux_display_server=x11",
+          "-o", "allow_remote_control=yes",
           "--listen-on", "unix:" + control,
-          "-o",          "remember_window_size=no",
-          "-o",          "initial_window_width=" + std::to_string(kColumns) + "c",
-          "-o",          "initial_window_height=" + std::to_string(kRows) + "c",
-          "-o",          std::string("background=") + kBackgroundName,
-          "/bin/sh",     "-c",
-          command};
+          "-o", "remember_window_size=no",
+          "-o", "initial_window_width=" + std::to_string(kColumns) + "c",
+          "-o", "initial_window_height=" + std::to_string(kRows) + "c",
+          "-o", std::string("background=") + kBackgroundName,
+          "--dump-bytes", log,
+          "/bin/sh", "-c", command};
 }
+// clang-format on
 
 void PrintTo(const TerminalKind& kind, std::ostream* out) {
   *out << kind.name;
@@ -241,7 +252,8 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     // A drawing program's pictures without the state shown over them.
     changes["HALVO_TRACE"] = "off";
     const std::string command = "cd '" + root_.path().string() + "' && exec ./BIN/HALVO";
-    terminal_ = window_test::Start(kind.program, kind.arguments(command, control_), folder,
+    log_ = scratch_.path() / "sent.bytes";
+    terminal_ = window_test::Start(kind.program, kind.arguments(command, log_, control_), folder,
                                    window_test::EnvironmentWith(changes), folder);
     const auto deadline = Clock::now() + 30s;
     while (!window_ && Clock::now() < deadline) {
@@ -409,6 +421,7 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
   window_test::Started terminal_;
   unsigned long window_ = 0;
   std::string control_;
+  fs::path log_;  // what the program sent to the terminal
   int runs_ = 0;
 };
 
@@ -487,6 +500,18 @@ TEST_P(RealTerminal, BootScreenTextScreenAndADrawingAsScripted) {
   ASSERT_LE(drawn.rmse, kRmseBound) << "the drawing as shown, read back at 320 x 200, is "
                                     << drawn.rmse << " from the scripted one";
   ExpectFullResolutionCentred(drawn);
+
+  // The program draws on, but the picture stays the same: the terminal is
+  // sent nothing.
+  std::error_code ignored;
+  std::uintmax_t sent = fs::file_size(log_, ignored);
+  for (int wait = 0; wait < 10 && sent == 0; ++wait) {
+    std::this_thread::sleep_for(100ms);
+    sent = fs::file_size(log_, ignored);
+  }
+  ASSERT_GT(sent, 0u) << "the terminal kept no log of what it was sent";
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(fs::file_size(log_, ignored), sent) << "bytes sent while the picture stayed the same";
 }
 
 INSTANTIATE_TEST_SUITE_P(
