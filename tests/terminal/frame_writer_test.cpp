@@ -200,4 +200,31 @@ TEST(FrameWriter, ImagesAreSentOnceAndErasedWhenGone) {
   EXPECT_NE(out.find("\x1b[2J"), std::string::npos) << "image pixels are cleared off the screen";
 }
 
+// The cursor of the text before is hidden before an image is drawn, not
+// after: xterm repaints the cell it took the cursor from, over the image.
+TEST(FrameWriter, TheCursorGoesBeforeAnImageComes) {
+  FrameWriter writer(ColourDepth::kTrueColour);
+  Frame text;
+  text.Reset(80, 25);
+  text.cursor_visible = true;
+  text.cursor_row = 12;
+  text.cursor_column = 7;
+  std::string out;
+  writer.Write(text, out);
+  ASSERT_NE(out.find("\x1b[?25h"), std::string::npos) << out;
+
+  Frame picture;
+  picture.Reset(80, 25);
+  picture.image = "\x1bPq#0~-\x1b\\";
+  out.clear();
+  writer.Write(picture, out);
+  const std::size_t hidden = out.find("\x1b[?25l");
+  ASSERT_NE(hidden, std::string::npos) << out;
+  EXPECT_LT(hidden, out.find("\x1bPq")) << out;
+  EXPECT_EQ(out.find("\x1b[?25l", hidden + 1), std::string::npos) << "hidden once: " << out;
+  out.clear();
+  writer.Write(picture, out);
+  EXPECT_EQ(out, "");
+}
+
 }  // namespace

@@ -95,6 +95,13 @@ void FrameWriter::ScrollText(const Frame& frame, std::string& out) {
 void FrameWriter::Write(const Frame& frame, std::string& out) {
   const bool image_changed = frame.image != shown_.image;
   bool full = !valid_ || frame.width != shown_.width || frame.height != shown_.height;
+  // A cursor to hide goes first: xterm draws its cursor where an image is
+  // about to start and, taking it away after, repaints that cell over the
+  // image's pixels.
+  if (!frame.cursor_visible && cursor_shown_ != false) {
+    out += kHideCursor;
+    cursor_shown_ = false;
+  }
   if (image_changed && !shown_.image.empty() && frame.image.empty()) {
     // Image pixels stay on the screen until something is drawn over them; a
     // new image replaces the old one in place.
@@ -152,9 +159,6 @@ void FrameWriter::Write(const Frame& frame, std::string& out) {
     MoveTo(frame.cursor_row, frame.cursor_column, out);
     if (cursor_shown_ != true) out += kShowCursor;
     cursor_shown_ = true;
-  } else if (cursor_shown_ != false) {
-    out += kHideCursor;
-    cursor_shown_ = false;
   }
 }
 
