@@ -4,8 +4,9 @@
 // handlers the dispatch of ExecuteCommand reaches. Only the machine's own
 // sources include this.
 
-#include <charconv>
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string>
@@ -72,7 +73,7 @@ class Step {
   // then Operand(n) reads it.
   [[nodiscard]] const CachedValue* Copied(int n) const;
   // What word n reads as: Operand(n).number().
-  [[nodiscard]] double Number(int n) const {
+  [[nodiscard, gnu::always_inline]] double Number(int n) const {
     if (const CachedValue* copied = Copied(n)) return copied->number();
     return Operand(n).number();
   }
@@ -86,7 +87,22 @@ class Step {
   // SetVariable of word n with the digits of a whole number.
   void StoreInteger(int n, std::int32_t number) const;
   // The signed 32-bit jump target held in words n and n + 1.
-  [[nodiscard]] std::optional<std::int32_t> Target(int n) const;
+  [[nodiscard]] std::optional<std::int32_t> Target(int n) const {
+    if (!Has(n + 1)) return std::nullopt;
+    const auto low = static_cast<std::uint16_t>(Word(n));
+    const auto high = static_cast<std::uint16_t>(Word(n + 1));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(low) |
+                                     static_cast<std::uint32_t>(high) << 16);
+  }
+  // JumpTo the target: the window is reloaded only when the target lies
+  // outside it.
+  void JumpTo(std::int32_t target) const {
+    core::ProcessRecord& program = record();
+    // The window holding the target: floor division, for any target.
+    const std::int32_t base = target & ~(kWindowSize - 1);
+    if (base != program.curloc) LoadCodeWindow(sys, program, base);
+    program.BufferLoc = static_cast<std::int16_t>(target - base + 1);
+  }
 
  private:
   // The copy that word n would be read from, with its index there; null for
@@ -98,7 +114,43 @@ class Step {
   ProgramCopies& copies_;
 };
 
-inline const CachedValue* Step::Copied(int n) const {
+// "00" to "99", two characters each.
+inline constexpr auto kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
+// Writes the digits of number at out as IntegerText gives them (a "-" first
+// when it is negative); their count, at most 11.
+inline std::size_t WriteDigits(char* out, std::int32_t number) {
+  char digits[12];
+  char* const end = digits + sizeof digits;
+  char* at = end;
+  std::uint32_t left =
+      number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+  while (left >= 100) {
+    const std::uint32_t pair = left % 100;
+    left /= 100;
+    at -= 2;
+    std::memcpy(at, kDigitPairs.data() + 2 * pair, 2);
+  }
+  if (left >= 10) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs.data() + 2 * left, 2);
+  } else {
+    *--at = static_cast<char>('0' + left);
+  }
+  if (number < 0) *--at = '-';
+  const auto count = static_cast<std::size_t>(end - at);
+  std::memcpy(out, at, count);
+  return count;
+}
+
+[[gnu::always_inline]] inline const CachedValue* Step::Copied(int n) const {
   if (!Has(n)) return nullptr;
   const std::int16_t word = Word(n);
   const core::ProcessRecord& program = record();
@@ -136,8 +188,7 @@ inline void Step::StoreInteger(int n, std::int32_t number) const {
         // The digits IntegerText gives, written where the slot keeps its text.
         char* slot = copy.bytes + std::ptrdiff_t{word} * kVariableSlotSize;
         char* digits = slot + 2;
-        const auto length =
-            static_cast<std::size_t>(std::to_chars(digits, digits + 16, number).ptr - digits);
+        const std::size_t length = WriteDigits(digits, number);
         services::le::PutU16(slot, static_cast<std::uint16_t>(length));
         copy.version = ++version;  // the block has changed, by the copy's own hand
         place->ViewNumber(std::string_view(digits, length), number);

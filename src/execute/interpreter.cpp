@@ -18,7 +18,7 @@ namespace {
 
 // jmp T: continue at code offset T.
 void Jump(const Step& step) {
-  if (const auto target = step.Target(1)) JumpTo(step.sys, step.process, *target);
+  if (const auto target = step.Target(1)) step.JumpTo(*target);
 }
 
 // -1, 0 or 1 as a is below, equal to or above b. The comparison is made on
@@ -26,7 +26,7 @@ void Jump(const Step& step) {
 // text holds a double quote); texts compare byte by byte as unsigned bytes, a
 // prefix before the longer text.
 template <class Value>
-int Compare(const Value& a, const Value& b) {
+[[gnu::always_inline]] inline int Compare(const Value& a, const Value& b) {
   if (!a.canonical() || !b.canonical()) {
     const int order = a.text().compare(b.text());
     return (order > 0) - (order < 0);
@@ -44,7 +44,7 @@ void OpenBlock(const Step& step) {
   const CachedValue* b = step.Copied(2);
   const int order = a && b ? Compare(*a, *b) : Compare(step.Operand(1), step.Operand(2));
   if (Condition{}(order, 0)) return;
-  if (const auto target = step.Target(3)) JumpTo(step.sys, step.process, *target);
+  if (const auto target = step.Target(3)) step.JumpTo(*target);
 }
 
 struct NamedCommand {

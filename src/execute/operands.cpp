@@ -247,13 +247,7 @@ void LoadCodeWindow(core::System& sys, core::ProcessRecord& record, std::int32_t
 }
 
 void JumpTo(core::System& sys, int process, std::int32_t target) {
-  core::ProcessRecord& record = RecordOf(sys, process);
-  // Floor division keeps the index within the window for any target; for the
-  // offsets a compiler writes (never negative) it is plain div and mod.
-  std::int32_t base = target / kWindowSize * kWindowSize;
-  if (base > target) base -= kWindowSize;
-  if (base != record.curloc) LoadCodeWindow(sys, record, base);
-  record.BufferLoc = static_cast<std::int16_t>(target - base + 1);
+  Step(sys, process, {}).JumpTo(target);
 }
 
 // --- Step ---------------------------------------------------------------------
@@ -305,16 +299,7 @@ void Step::StoreNumber(int n, std::string_view text, double number) const {
 
 void Step::StoreIntegerThroughStore(int n, std::int32_t number) const {
   char digits[16];
-  const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-  StoreNumber(n, std::string_view(digits, static_cast<std::size_t>(end - digits)), number);
-}
-
-std::optional<std::int32_t> Step::Target(int n) const {
-  if (!Has(n + 1)) return std::nullopt;
-  const auto low = static_cast<std::uint16_t>(Word(n));
-  const auto high = static_cast<std::uint16_t>(Word(n + 1));
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(low) |
-                                   static_cast<std::uint32_t>(high) << 16);
+  StoreNumber(n, std::string_view(digits, WriteDigits(digits, number)), number);
 }
 
 }  // namespace execute

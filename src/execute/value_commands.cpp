@@ -187,7 +187,8 @@ void StoreDouble(const Step& step, int n, double x) {
 
 // Stores the number x (already held to the type's bounds) converted to the
 // type: what Convert makes of a text that reads as x.
-void StoreConverted(const Step& step, int n, double x, const TypeLimits& limits) {
+[[gnu::always_inline]] inline void StoreConverted(const Step& step, int n, double x,
+                                                  const TypeLimits& limits) {
   switch (limits.conversion) {
     case Conversion::kInteger: {
       // Within the bounds; the 32-bit rounding cannot fail there.
@@ -222,7 +223,10 @@ void TypedIntegerDivide(const Step& step, const TypeLimits& limits) {
   step.Store(1, Clamp(ResultText(OnIntegers<IntegerDivide>(a, b)), limits));
 }
 
-void TypedArithmetic(const Step& step, const TypeLimits& limits, const TypedOperation& operation) {
+// Inlined into each type's and operation's handler, so that the bounds, the
+// operation and the conversion are constants there.
+[[gnu::always_inline]] inline void TypedArithmetic(const Step& step, const TypeLimits& limits,
+                                                   const TypedOperation& operation) {
   const double a = Bounded(step.Number(1), limits);
   const double b = Bounded(step.Number(2), limits);
   const Result result =

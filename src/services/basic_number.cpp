@@ -280,24 +280,6 @@ std::string IntegerText(std::int64_t value) {
   return std::to_string(value);
 }
 
-std::optional<std::int16_t> RoundToInt16(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
-        rounded <= std::numeric_limits<std::int16_t>::max())) {
-    return std::nullopt;
-  }
-  return static_cast<std::int16_t>(rounded);
-}
-
-std::optional<std::int32_t> RoundToInt32(double value) {
-  const double rounded = std::nearbyint(value);
-  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-        rounded <= std::numeric_limits<std::int32_t>::max())) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(rounded);
-}
-
 bool CanonicalNumber(std::string_view text) {
   const double value = Val(text);
   return std::isfinite(value) && NumberText(value) == text;

@@ -6,8 +6,10 @@
 // Every part of the system that turns numbers into texts or back comes here,
 // so that a number reads and prints the same wherever it appears.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,7 +71,21 @@ struct NumberRead {
 // To the nearest integer with halves to the even neighbour, as BASIC's
 // integer conversion does; nothing when the rounded value lies outside the
 // type (BASIC's overflow).
-[[nodiscard]] std::optional<std::int16_t> RoundToInt16(double value);
-[[nodiscard]] std::optional<std::int32_t> RoundToInt32(double value);
+[[nodiscard]] inline std::optional<std::int16_t> RoundToInt16(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= std::numeric_limits<std::int16_t>::min() &&
+        rounded <= std::numeric_limits<std::int16_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int16_t>(rounded);
+}
+[[nodiscard]] inline std::optional<std::int32_t> RoundToInt32(double value) {
+  const double rounded = std::nearbyint(value);
+  if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+        rounded <= std::numeric_limits<std::int32_t>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(rounded);
+}
 
 }  // namespace services

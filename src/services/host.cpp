@@ -15,7 +15,7 @@ constexpr double kSecondsPerDay = 86400.0;
 // wait that is short of its goal by less than this is over, or a clock that
 // cannot move by so little would be waited on for ever.
 constexpr double kWaitTolerance = 1e-9;
-}
+}  // namespace
 
 bool StateTraceWanted(const char* value) {
   if (value == nullptr) return true;
@@ -23,8 +23,6 @@ bool StateTraceWanted(const char* value) {
   for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return folded != "off";
 }
-
-std::string Keyboard::Poll() { return frontend_.PollKey(); }
 
 std::string Keyboard::Wait() {
   frontend_.Present(screen_, true);
@@ -62,12 +60,11 @@ std::string Keyboard::ReadLine(std::string_view prompt) {
   return line;
 }
 
-double Clock::Timer() { return frontend_.Now().seconds; }
-
 std::string Clock::TimeText() {
   const auto whole = static_cast<long>(std::floor(frontend_.Now().seconds));
   char text[16];
-  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600 % 24, whole / 60 % 60, whole % 60);
+  std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", whole / 3600 % 24, whole / 60 % 60,
+                whole % 60);
   return text;
 }
 

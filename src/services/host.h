@@ -17,7 +17,7 @@ class Keyboard {
   Keyboard(Frontend& frontend, Screen& screen) : frontend_(frontend), screen_(screen) {}
 
   // INKEY$: "" / one character / byte 0 + scan code, no echo, no wait.
-  [[nodiscard]] std::string Poll();
+  [[nodiscard]] std::string Poll() { return frontend_.PollKey(); }
   // Waits for one key; the screen is presented first.
   [[nodiscard]] std::string Wait();
   // LINE INPUT: the prompt, then the typed line echoed at the cursor;
@@ -35,7 +35,7 @@ class Clock {
   explicit Clock(Frontend& frontend) : frontend_(frontend) {}
 
   // TIMER: seconds since midnight with fractions.
-  [[nodiscard]] double Timer();
+  [[nodiscard]] double Timer() { return frontend_.Now().seconds; }
   // TIME$: "hh:mm:ss".
   [[nodiscard]] std::string TimeText();
   // DATE$: "mm-dd-yyyy".

@@ -34,6 +34,22 @@ TEST_F(ValueCommands, SetHoldsToTheTypeAndConverts) {
   });
 }
 
+TEST_F(ValueCommands, WholeNumberResultsAreTheirDigits) {
+  // Every digit count and both signs, at the bounds too.
+  Check({
+      {{"&set r, 0"}, "0"},
+      {{"&set r, 7", "&sub 0, r"}, "-7"},
+      {{"&set r, 10"}, "10"},
+      {{"&set r, 99", "&add 1, r"}, "100"},
+      {{"&set r, 12345", "&sub 0, r"}, "-12345"},
+      {{"&set r, 1000000", "&sub 1, r"}, "-999999"},
+      {{"&set r, 2147483600", "&add 47, r"}, "2147483647"},
+      {{"&set r, 2147483647", "&sub 0, r", "&set t, 1", "&sub 0, t", "&add t, r"}, "-2147483648"},
+      {{"%set r, 32766", "%add 5, r"}, "32767"},
+      {{"%set r, 32767", "%sub 0, r", "%set t, 1", "%sub 0, t", "%add t, r"}, "-32768"},
+  });
+}
+
 TEST_F(ValueCommands, AddAndSubStoreIntoTheSecondOperand) {
   Check({
       {{"%set r, 3", "%set a, 5", "%add a, r"}, "8"},
