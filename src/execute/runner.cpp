@@ -195,12 +195,10 @@ void StateTrace(core::System& sys, int process) {
   PaintTrace(sys.screen(), snapshot);
 }
 
-void RunKSCMD(core::System& sys, int process, TracePainting painting) {
+// Any step, as the runner takes it: the error context first, and then
+// the trace, the fetch and the command.
+[[gnu::noinline]] static void FullStep(core::System& sys, int process, TracePainting painting) {
   auto& state = sys.state;
-  if (process >= 1 && process <= state.nThreads && !IsEndKey(state.KeyCode) &&
-      painting == TracePainting::kWhenSeen && QuietStep(sys, process)) {
-    return;
-  }
   state.ErrorContext.assign(kStepContextStart);
   if (process >= 1 && process <= core::kProcessSlots) {
     const auto& origin = RecordOf(sys, process).origin;
@@ -251,6 +249,15 @@ void RunKSCMD(core::System& sys, int process, TracePainting painting) {
                  process);
   state.ErrorContext.clear();
   state.ActivityMarker.clear();
+}
+
+void RunKSCMD(core::System& sys, int process, TracePainting painting) {
+  const auto& state = sys.state;
+  if (process >= 1 && process <= state.nThreads && !IsEndKey(state.KeyCode) &&
+      painting == TracePainting::kWhenSeen && QuietStep(sys, process)) {
+    return;
+  }
+  FullStep(sys, process, painting);
 }
 
 void CallEndKS(core::System& sys, int process) {
