@@ -98,7 +98,7 @@ std::string ArrayCreate(core::System& sys, std::int32_t count, std::int16_t elem
   const std::int64_t slots = std::max<std::int64_t>(0, static_cast<std::int64_t>(count) + 1);
   const std::int64_t body = slots * (element_length + static_cast<std::int64_t>(kSlotLengthSize));
   const std::int32_t piece_size = FillPieceSize(count, element_length);
-  if (body > 0 && !file->Allocate(static_cast<std::int64_t>(kArrayHeaderSize) + body)) {
+  if (body > 0 && !file->Extend(static_cast<std::int64_t>(kArrayHeaderSize) + body)) {
     WriteZeros(*file, static_cast<std::int64_t>(kArrayHeaderSize), body, piece_size);
   }
   // The boot bar moves by the pieces the body is made of, however it was made.

@@ -59,13 +59,13 @@ bool HeldFile::WriteAt(std::int64_t offset, std::string_view bytes) const {
   return true;
 }
 
-bool HeldFile::Allocate(std::int64_t length) const {
+bool HeldFile::Extend(std::int64_t length) const {
   int result;
   do {
-    result = ::fallocate(descriptor_, 0, 0, static_cast<off_t>(length));
+    result = ::ftruncate(descriptor_, static_cast<off_t>(length));
   } while (result != 0 && errno == EINTR);
   if (result == 0) return true;
-  if (errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL) return false;
+  if (errno == EPERM || errno == EINVAL || errno == EOPNOTSUPP) return false;
   owner_.Fail(WriteErrorFromErrno(errno));
   return true;
 }

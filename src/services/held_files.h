@@ -33,10 +33,12 @@ class HeldFile {
   // owner's error sink as a failed write is, and answers false.
   bool WriteAt(std::int64_t offset, std::string_view bytes) const;
   // Makes the file length bytes long, the new bytes zero, without writing
-  // them where the file system can give zeros for free. False when the host
-  // offers no such way (nothing is reported then); a real failure, such as a
-  // full disk, is reported and answers true.
-  [[nodiscard]] bool Allocate(std::int64_t length) const;
+  // them: they are a hole that reads as zeros, and a block is taken only where
+  // a write lands. A table made, partly written and deleted so never costs
+  // the taking and the freeing of its whole size. False when the host cannot
+  // grow a file so (nothing is reported then); a real failure, such as a file
+  // that may not grow that far, is reported and answers true.
+  [[nodiscard]] bool Extend(std::int64_t length) const;
   // Cuts the file (or grows it with zeros) to length bytes; a failure is
   // reported as a failed write is.
   void Resize(std::int64_t length) const;
