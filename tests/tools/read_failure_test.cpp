@@ -61,7 +61,9 @@ TEST(ToolReadFailure, SaidSoAndTheOldOutputStays) {
     const tool_test::ProgramRun run = tool_test::RunProgram(c.program, c.arguments, folder.path());
     EXPECT_EQ(run.status, 1) << c.what << " printed:\n" << run.screen;
     EXPECT_TRUE(run.screen.ends_with(c.screen)) << c.what << " printed:\n" << run.screen;
-    if (c.output != nullptr) EXPECT_EQ(tool_test::ReadFile(folder.File(c.output)), kOldBytes);
+    if (c.output != nullptr) {
+      EXPECT_EQ(tool_test::ReadFile(folder.File(c.output)), kOldBytes);
+    }
     std::vector<std::string> left;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path())) {
       left.push_back(entry.path().lexically_relative(folder.path()).string());
