@@ -2,12 +2,15 @@
 // intermediate records to the program body. Both walk the records' bytes in
 // place: a record is its command byte, its word count and its words.
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "arrays/array_files.h"
 #include "arrays/array_runs.h"
 #include "compiler/compile_passes.h"
+#include "core/command_table.h"
 #include "core/system.h"
 #include "ks5x/command_list.h"
 #include "ks5x/program_format.h"
@@ -96,17 +99,25 @@ Extra ExtraOf(std::string_view name) {
   return Extra::kNone;
 }
 
-// Appends the text padded with spaces to the column's width; a longer value
-// runs on rather than losing digits.
-void AppendColumn(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
-  if (text.size() < width) out.append(width - text.size(), ' ');
+// The most characters a number of the listing takes after its sign, and the
+// most a listing line takes: six numbers of at most that, the command's
+// name, the brackets and the line end.
+constexpr std::size_t kMostDigits = 20;
+constexpr std::size_t kMostLineSize = 8 * (kMostDigits + 1) + core::kCommandNameWidth;
+
+// Writes the number format of value (a blank or "-", then the digits) at out
+// and answers the end.
+char* PutNumber(char* out, std::int64_t value) {
+  const auto as_unsigned = static_cast<std::uint64_t>(value);
+  *out++ = value < 0 ? '-' : ' ';
+  return std::to_chars(out, out + kMostDigits, value < 0 ? 0 - as_unsigned : as_unsigned).ptr;
 }
 
-// Appends what AppendColumn would for text appended to out from mark on.
-void PadFrom(std::string& out, std::size_t mark, std::size_t width) {
-  const std::size_t size = out.size() - mark;
-  if (size < width) out.append(width - size, ' ');
+// Pads what was written from mark on with blanks to the column's width; a
+// longer value runs on rather than losing digits.
+char* PadColumn(char* mark, char* end, std::size_t width) {
+  while (static_cast<std::size_t>(end - mark) < width) *end++ = ' ';
+  return end;
 }
 
 }  // namespace
@@ -185,44 +196,43 @@ std::string DebugListing(const ks5x::CommandIndex& commands, std::string_view co
   listing.reserve(code.size() / 4 * kListingLineSize);
   std::size_t at = 0;
   RecordView record;
+  // Each line is made here and appended whole.
+  std::array<char, kMostLineSize> line;
   while (ReadRecord(code, at, record)) {
-    std::size_t mark = listing.size();
-    AppendNumberFormat(listing, static_cast<std::int64_t>(at));
-    PadFrom(listing, mark, kPosColumn);
-    AppendColumn(listing, commands.Name(record.command), kNameColumn);
-    mark = listing.size();
-    listing += '(';
-    AppendNumberFormat(listing, record.command);
-    listing += ')';
-    PadFrom(listing, mark, kNumberColumn);
-    mark = listing.size();
+    char* const start = line.data();
+    char* end = PadColumn(start, PutNumber(start, static_cast<std::int64_t>(at)), kPosColumn);
+    const std::string& name = commands.Name(record.command);
+    char* mark = end;
+    end = PadColumn(mark, std::copy(name.begin(), name.end(), end), kNameColumn);
+    mark = end;
+    *end++ = '(';
+    end = PutNumber(end, record.command);
+    *end++ = ')';
+    end = PadColumn(mark, end, kNumberColumn);
+    mark = end;
     const std::size_t words = record.word_count;
     switch (extras[record.command]) {
       case Extra::kFirstWord:
-        if (words > 0) AppendNumberFormat(listing, record.Word(0));
+        if (words > 0) end = PutNumber(end, record.Word(0));
         break;
       case Extra::kFirstAndLastWord:
-        if (words > 0) {
-          AppendNumberFormat(listing, record.Word(0));
-          AppendNumberFormat(listing, record.Word(words - 1));
-        }
+        if (words > 0) end = PutNumber(PutNumber(end, record.Word(0)), record.Word(words - 1));
         break;
       case Extra::kComparison:
-        if (words >= 2) {
-          AppendNumberFormat(listing, record.Word(0));
-          AppendNumberFormat(listing, record.Word(1));
-        }
-        AppendNumberFormat(listing, record.Target(ks5x::kCompareTargetWord));
+        if (words >= 2) end = PutNumber(PutNumber(end, record.Word(0)), record.Word(1));
+        end = PutNumber(end, record.Target(ks5x::kCompareTargetWord));
         break;
       case Extra::kJumpTarget:
-        AppendNumberFormat(listing, record.Target(ks5x::kJumpTargetWord));
+        end = PutNumber(end, record.Target(ks5x::kJumpTargetWord));
         break;
       case Extra::kNone:
         break;
     }
-    PadFrom(listing, mark, kExtraColumn);
-    AppendNumberFormat(listing, static_cast<std::int64_t>(record.size()));
-    listing += "\r\n";
+    end = PadColumn(mark, end, kExtraColumn);
+    end = PutNumber(end, static_cast<std::int64_t>(record.size()));
+    *end++ = '\r';
+    *end++ = '\n';
+    listing.append(start, end);
     at += record.size();
   }
   return listing;

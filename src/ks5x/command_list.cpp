@@ -112,7 +112,7 @@ CommandIndex::CommandIndex(const core::CommandTable& table, std::string_view min
 
 std::int16_t CommandIndex::Find(std::string_view name) const {
   if (version_too_new_) return kLookupVersionTooNew;
-  const auto found = slots_.find(std::string(name));
+  const auto found = slots_.find(name);
   return found == slots_.end() ? kLookupNotFound : found->second;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -50,7 +51,15 @@ class CommandIndex {
   const core::CommandTable& table_;
   bool version_too_new_ = false;
   std::array<std::string, core::kCommandSlots> names_;
-  std::unordered_map<std::string, std::int16_t> slots_;
+  // Looked up by view: a line's first word finds its slot without a string
+  // made for it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, std::int16_t, NameHash, std::equal_to<>> slots_;
 };
 
 // The entry's name without its padding spaces.
