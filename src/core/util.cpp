@@ -7,7 +7,6 @@ namespace core {
 
 namespace {
 constexpr std::size_t kMaxBitText = 16;
-constexpr double kSecondsPerDay = 86400.0;
 }  // namespace
 
 std::int32_t BinToInt(std::string_view bits) {
@@ -48,10 +47,6 @@ std::string Trim(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(' ');
   return std::string(text.substr(first, last - first + 1));
-}
-
-double ElapsedSeconds(double start, double end) {
-  return end < start ? end - start + kSecondsPerDay : end - start;
 }
 
 void Delay(System& sys, int seconds) {

@@ -18,7 +18,10 @@ class System;
 [[nodiscard]] std::string IntText(std::int32_t value);
 [[nodiscard]] std::string Trim(std::string_view text);
 // end - start, plus 86400 when a midnight passed.
-[[nodiscard]] double ElapsedSeconds(double start, double end);
+[[nodiscard]] inline double ElapsedSeconds(double start, double end) {
+  constexpr double kSecondsPerDay = 86400.0;
+  return end < start ? end - start + kSecondsPerDay : end - start;
+}
 // Waits whole seconds on the host clock.
 void Delay(System& sys, int seconds);
 
