@@ -73,8 +73,8 @@ TEST(CodepickListing, PicksTheCodeOfOneLine) {
   for (const LineCase& row : cases) {
     Bytes code{0x55};  // bytes are appended to what is there
     codepick::PickLineCode(row.line, code);
-    Bytes expected{0x55};
-    expected.insert(expected.end(), row.code.begin(), row.code.end());
+    Bytes expected = row.code;
+    expected.insert(expected.begin(), 0x55);
     EXPECT_EQ(code, expected) << row.name << ": [" << row.line << "]";
   }
 }
