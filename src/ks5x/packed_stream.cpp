@@ -42,17 +42,18 @@ struct Renumbering {
 // + byte, with two stable counting passes (by byte, then by prefix). The
 // packer never makes two equal entries; a damaged stream can make the
 // unpacker do so, and the old code then keeps the order fixed. A prune comes
-// every few thousand codes, so it touches only the entries kept and the
-// bytes, not every slot of the tables.
+// every few thousand codes, so its passes go over the entries kept and the
+// bytes, not over every slot of the tables.
 Renumbering OrderKeptEntries(const Dictionary& dict, const std::uint16_t* kept,
                              unsigned kept_count) {
   // A kept entry's prefix is a byte or a kept entry, and the bytes come
   // before every entry, so the prefixes in order are the bytes and then the
   // kept codes as given.
   std::array<std::uint16_t, 256> byte_start{};
+  // The counts of every code up to the highest kept one are cleared whole: a
+  // block clear costs far less than a store for each kept code.
   std::array<std::uint16_t, kCodeSlots> prefix_start;
-  std::fill_n(prefix_start.begin(), 256, 0);
-  for (unsigned j = 0; j < kept_count; ++j) prefix_start[kept[j]] = 0;
+  std::fill_n(prefix_start.begin(), kept_count == 0 ? 256u : kept[kept_count - 1] + 1u, 0);
   for (unsigned j = 0; j < kept_count; ++j) {
     ++byte_start[dict.byte[kept[j]]];
     ++prefix_start[dict.prefix[kept[j]]];
