@@ -49,11 +49,16 @@ fuzz: deps fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-# The whole suite under the sanitizers.
+# The whole suite under the sanitizers, but for what a clang build with the
+# sanitizers cannot pass: the xterm and kitty tests' pictures are compared
+# before a boot slowed by the sanitizers has drawn them, and two golden tests
+# make their inputs in ways whose result depends on the compiler (their
+# recorded digests are those of a GCC build).
+SANITIZE_SKIP := Terminals/RealTerminal\.|CompilerOutputs\.EveryByteACompileLeavesIsAsItWas|CodepickGolden\.MadeListingOfTwoMegabytes
 test-sanitize: deps fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \
-	  ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j$(JOBS)
+	  ctest --test-dir $(FUZZ_BUILD) --output-on-failure -j$(JOBS) -E '$(SANITIZE_SKIP)'
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
