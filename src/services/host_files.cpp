@@ -435,6 +435,18 @@ void HostFiles::Kill(std::string_view mask) {
     Fail(err::kPathNotFound);
     return;
   }
+  // A name without wildcards is deleted straight away when the disk holds
+  // it under the upper-case name every file is written with: listing the
+  // folder only finds names differing in case, which no writer here makes.
+  if (name_mask.find_first_of("*?") == std::string_view::npos) {
+    const fs::path exact = dir / UpperText(name_mask);
+    if (fs::is_regular_file(exact, ec)) {
+      if (!fs::remove(exact, ec)) {
+        Fail(ec ? ErrorFromErrno(ec.value(), true, false) : err::kFileNotFound);
+      }
+      return;
+    }
+  }
   std::vector<fs::path> doomed;
   for (const auto& entry : fs::directory_iterator(dir, ec)) {
     if (!entry.is_regular_file(ec)) continue;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "frontend/scripted/scripted_frontend.h"
 #include "services/host_errors.h"
@@ -142,6 +145,32 @@ TEST(HostFiles, KillDeletesOnlyTheMatches) {
   f.files.RemoveFolder("TEMP");
   EXPECT_FALSE(fs::exists(f.session.root / "TEMP"));
   EXPECT_TRUE(f.errors.empty());
+}
+
+// A plain name is deleted whether the disk holds it in the upper case the
+// system writes or in another case made by hand; a name only a mask's
+// matching rules reach ("NOEXT." for "NOEXT") is still found.
+TEST(HostFiles, KillFindsAPlainNameInAnyCase) {
+  Fixture f;
+  f.files.MakeFolder("TEMP");
+  f.files.MakeFolder("TEMP/SUB");
+  for (const char* name : {"TEMP/cc.c", "TEMP/noext", "TEMP/keep.c"}) {
+    auto out = f.files.Open(name, OpenMode::kOutput);
+  }
+  std::ofstream(f.session.root / "TEMP" / "debug.txt").put('x');
+  f.files.Kill("TEMP/cc.c");
+  f.files.Kill("TEMP/DEBUG.TXT");
+  f.files.Kill("TEMP/NOEXT.");
+  EXPECT_TRUE(f.errors.empty());
+  f.files.Kill("TEMP/CC.C");
+  f.files.Kill("TEMP/SUB");
+  EXPECT_EQ(f.errors, (std::vector<int>{53, 53}));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(f.session.root / "TEMP")) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"KEEP.C", "SUB"}));
 }
 
 TEST(HostFiles, CloseAllLeavesHandlesHarmless) {
