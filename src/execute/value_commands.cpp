@@ -1,6 +1,7 @@
 // The numeric commands: increment and decrement, the typed arithmetic of the
 // four number types, and the random value.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -223,12 +224,43 @@ void TypedIntegerDivide(const Step& step, const TypeLimits& limits) {
   step.Store(1, Clamp(ResultText(OnIntegers<IntegerDivide>(a, b)), limits));
 }
 
+// The sum or difference of two integer-type operands that are whole numbers
+// within the type's bounds, held to the bounds and stored as digits; false,
+// with nothing done, for any other operands. It is what the general path
+// gives them: the double sum of two 32-bit values is exact, reads back as
+// itself, and the rounding of a whole number is the number.
+template <bool kAdd>
+[[gnu::always_inline]] inline bool WholeSumOrDifference(const Step& step, double a, double b,
+                                                        const TypeLimits& limits) {
+  // Within the bounds (which a NaN is not), so the conversions are defined.
+  if (!(a >= limits.lower_value && a <= limits.upper_value && b >= limits.lower_value &&
+        b <= limits.upper_value)) {
+    return false;
+  }
+  const auto x = static_cast<std::int32_t>(a);
+  const auto y = static_cast<std::int32_t>(b);
+  if (x != a || y != b) return false;
+  const std::int64_t result = kAdd ? std::int64_t{x} + y : std::int64_t{x} - y;
+  const auto lower = static_cast<std::int64_t>(limits.lower_value);
+  const auto upper = static_cast<std::int64_t>(limits.upper_value);
+  step.StoreInteger(2, static_cast<std::int32_t>(std::clamp(result, lower, upper)));
+  return true;
+}
+
 // Inlined into each type's and operation's handler, so that the bounds, the
 // operation and the conversion are constants there.
 [[gnu::always_inline]] inline void TypedArithmetic(const Step& step, const TypeLimits& limits,
                                                    const TypedOperation& operation) {
   const double a = Bounded(step.Number(1), limits);
   const double b = Bounded(step.Number(2), limits);
+  if (limits.conversion == Conversion::kInteger && operation.compute == &Add &&
+      WholeSumOrDifference<true>(step, a, b, limits)) {
+    return;
+  }
+  if (limits.conversion == Conversion::kInteger && operation.compute == &Subtract &&
+      WholeSumOrDifference<false>(step, a, b, limits)) {
+    return;
+  }
   const Result result =
       std::isfinite(a) && std::isfinite(b) ? operation.compute(a, b) : std::nullopt;
   StoreConverted(step, operation.destination == Destination::kFirst ? 1 : 2,

@@ -168,11 +168,29 @@ TEST_F(ValueCommands, NumbersKeptBesideTheTextsGiveWhatTheTextsGive) {
          return a / b;
        }},
   };
-  // Literal operands only (a leading "-" would make a variable name).
-  const std::vector<std::string> operands = {
-      "5",       "5.0",        "3",           ".5",           "0.1",          "1E400",
-      "32768.5", "2147483647", "1D-320",      "7.038531E-26", "123456789012", "\"abc\"",
-      "1.5",     "0",          "3.402823E+38"};
+  // Literal operands only (a leading "-" would make a variable name). The
+  // whole numbers at and past the integer bounds take the integer types'
+  // whole-number path; their sums and differences reach past the bounds.
+  const std::vector<std::string> operands = {"5",
+                                             "5.0",
+                                             "3",
+                                             ".5",
+                                             "0.1",
+                                             "1E400",
+                                             "32768.5",
+                                             "2147483647",
+                                             "1D-320",
+                                             "7.038531E-26",
+                                             "123456789012",
+                                             "\"abc\"",
+                                             "1.5",
+                                             "0",
+                                             "3.402823E+38",
+                                             "32767",
+                                             "32768",
+                                             "65536",
+                                             "2147483648",
+                                             "4294967295"};
 
   for (const Type& type : types) {
     for (const Operation& operation : operations) {
