@@ -5,6 +5,7 @@
 // sources include this.
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -124,14 +125,34 @@ inline constexpr auto kDigitPairs = [] {
   return pairs;
 }();
 
+// 1, 10, ... 10^9: the first number of each digit count.
+inline constexpr auto kPowersOfTen = [] {
+  std::array<std::uint32_t, 10> powers{};
+  std::uint32_t power = 1;
+  for (std::uint32_t& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// The count of decimal digits of value (1 for 0): the bit width gives the
+// count or one more (1233 / 4096 is just above log10 2), and one comparison
+// settles which.
+inline std::size_t DigitCount(std::uint32_t value) {
+  const std::uint32_t ones = value | 1;
+  const auto guess = static_cast<std::size_t>((std::bit_width(ones) * 1233) >> 12);
+  return guess + 1 - (ones < kPowersOfTen[guess] ? 1 : 0);
+}
+
 // Writes the digits of number at out as IntegerText gives them (a "-" first
-// when it is negative); their count, at most 11.
+// when it is negative); their count, at most 11. The digits are written in
+// place from the last, two at a time.
 inline std::size_t WriteDigits(char* out, std::int32_t number) {
-  char digits[12];
-  char* const end = digits + sizeof digits;
-  char* at = end;
   std::uint32_t left =
       number < 0 ? 0u - static_cast<std::uint32_t>(number) : static_cast<std::uint32_t>(number);
+  const std::size_t count = (number < 0 ? 1 : 0) + DigitCount(left);
+  char* at = out + count;
   while (left >= 100) {
     const std::uint32_t pair = left % 100;
     left /= 100;
@@ -145,8 +166,6 @@ inline std::size_t WriteDigits(char* out, std::int32_t number) {
     *--at = static_cast<char>('0' + left);
   }
   if (number < 0) *--at = '-';
-  const auto count = static_cast<std::size_t>(end - at);
-  std::memcpy(out, at, count);
   return count;
 }
 
