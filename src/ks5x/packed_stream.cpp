@@ -35,6 +35,7 @@ struct Dictionary {
 // The kept entries of a prune, old codes in their new order.
 struct Renumbering {
   std::array<std::uint16_t, kCodeSlots> old_code;  // the first `kept` are set
+  std::array<std::uint16_t, kCodeSlots> new_code;  // set for the kept codes
   unsigned kept = 0;
 };
 
@@ -68,7 +69,10 @@ Renumbering OrderKeptEntries(const Dictionary& dict, const std::uint16_t* kept,
   Renumbering order;
   order.kept = kept_count;
   for (unsigned j = 0; j < kept_count; ++j) {
-    order.old_code[prefix_start[dict.prefix[by_byte[j]]]++] = by_byte[j];
+    const std::uint16_t code = by_byte[j];
+    const std::uint16_t place = prefix_start[dict.prefix[code]]++;
+    order.old_code[place] = code;
+    order.new_code[code] = static_cast<std::uint16_t>(kFirstEntryCode + place);
   }
   return order;
 }
@@ -91,20 +95,21 @@ Renumbering SortKeptEntries(Dictionary& dict, unsigned end_code) {
 
 // Makes the kept entries the whole dictionary under the codes 259, 260, ...
 // A kept entry's prefix entry is always kept too (a pass through an entry
-// passes through its prefix first), so every prefix has a new code.
-void RenumberEntries(Dictionary& dict, const Renumbering& order) {
-  std::array<std::uint16_t, kCodeSlots> new_code;  // set for the kept codes
-  for (unsigned j = 0; j < order.kept; ++j) {
-    new_code[order.old_code[j]] = static_cast<std::uint16_t>(kFirstEntryCode + j);
-  }
+// passes through its prefix first), so every prefix has a new code. Each
+// entry is handed to `add` (code, prefix, byte) as it is made, so that a
+// caller's own table is rebuilt in the same pass.
+template <typename Add>
+void RenumberEntries(Dictionary& dict, const Renumbering& order, Add add) {
   std::array<std::uint16_t, kCodeSlots> prefix;
   std::array<std::uint8_t, kCodeSlots> byte;
   for (unsigned j = 0; j < order.kept; ++j) {
     const unsigned old = order.old_code[j];
     const unsigned old_prefix = dict.prefix[old];
-    prefix[j] = old_prefix < kFirstEntryCode ? static_cast<std::uint16_t>(old_prefix)
-                                             : new_code[old_prefix];
+    const unsigned new_prefix =
+        old_prefix < kFirstEntryCode ? old_prefix : order.new_code[old_prefix];
+    prefix[j] = static_cast<std::uint16_t>(new_prefix);
     byte[j] = dict.byte[old];
+    add(kFirstEntryCode + j, new_prefix, byte[j]);
   }
   std::copy_n(prefix.begin(), order.kept, dict.prefix.begin() + kFirstEntryCode);
   std::copy_n(byte.begin(), order.kept, dict.byte.begin() + kFirstEntryCode);
@@ -148,6 +153,30 @@ struct LzwPacker::State {
       mix[b] = static_cast<std::uint16_t>(((b + 1) * 0x9E3779B1u) >> (32 - kSlotBits));
     }
     return mix;
+  }();
+  // The prune gathers the marks of eight codes at a time.
+  static constexpr unsigned kMarkGroup = 8;
+  // Gathers the low bit of each byte of a word into the top byte.
+  static constexpr std::uint64_t kGatherBits = 0x0102040810204080u;
+  // For each pattern of eight marks, the places of its set bits in order.
+  static constexpr std::array<std::array<std::uint16_t, kMarkGroup>, 256> kMarkPlaces = [] {
+    std::array<std::array<std::uint16_t, kMarkGroup>, 256> places{};
+    for (unsigned pattern = 0; pattern < 256; ++pattern) {
+      unsigned lane = 0;
+      for (unsigned bit = 0; bit < kMarkGroup; ++bit) {
+        if ((pattern >> bit & 1) != 0) places[pattern][lane++] = static_cast<std::uint16_t>(bit);
+      }
+    }
+    return places;
+  }();
+  // The number of set bits of each pattern (a table: the build targets
+  // processors without a bit-count instruction).
+  static constexpr std::array<std::uint8_t, 256> kMarkCount = [] {
+    std::array<std::uint8_t, 256> count{};
+    for (unsigned pattern = 0; pattern < 256; ++pattern) {
+      count[pattern] = static_cast<std::uint8_t>(std::popcount(pattern));
+    }
+    return count;
   }();
   // Room past a full output chunk for the codes of one input byte (the
   // writer stores 8 bytes at a time).
@@ -269,31 +298,46 @@ struct LzwPacker::State {
   // Keeps the entries found since the last prune, renumbered, and rebuilds
   // the table from them.
   void Prune() {
-    // The entries passed through, in code order.
-    std::array<std::uint16_t, kCodeSlots> kept;
+    // The entries passed through, in code order, gathered eight marks at a
+    // time: the marks' low bits make an 8-bit pattern (one multiply), and a
+    // table gives the places of its set bits as four 16-bit lanes per word,
+    // to which the first code is added in every lane at once. Each group
+    // writes eight places; those past its kept ones are written over next.
+    std::array<std::uint16_t, kCodeSlots + kMarkGroup> kept;
     unsigned kept_count = 0;
-    for (unsigned code = kFirstEntryCode; code < dict.next_free; ++code) {
-      kept[kept_count] = static_cast<std::uint16_t>(code);
-      kept_count += passed[code];
+    for (unsigned code = kFirstEntryCode; code < dict.next_free; code += kMarkGroup) {
+      std::uint64_t marks;
+      std::memcpy(&marks, passed.data() + code, sizeof marks);
+      if constexpr (std::endian::native == std::endian::big) marks = __builtin_bswap64(marks);
+      const unsigned pattern = static_cast<unsigned>((marks * kGatherBits) >> 56);
+      const std::uint64_t lanes = std::uint64_t{code} * 0x0001000100010001u;
+      for (unsigned half = 0; half < 2; ++half) {
+        std::uint64_t places;
+        std::memcpy(&places, kMarkPlaces[pattern].data() + 4 * half, sizeof places);
+        places += lanes;
+        std::memcpy(kept.data() + kept_count + 4 * half, &places, sizeof places);
+      }
+      kept_count += kMarkCount[pattern];
     }
     passed.fill(0);
-    RenumberEntries(dict, OrderKeptEntries(dict, kept.data(), kept_count));
     slots.fill(0);
-    for (unsigned code = kFirstEntryCode; code < dict.next_free; ++code) {
-      const std::uint32_t prefix = Scramble(dict.prefix[code]);
-      const std::uint32_t key = (prefix << 8) | dict.byte[code];
-      std::uint32_t slot = prefix ^ kByteMix[dict.byte[code]];
-      while (slots[slot] != 0) slot = (slot + 1) & kSlotMask;
-      slots[slot] = (key << kSlotCodeBits) | Scramble(code);
-    }
+    RenumberEntries(dict, OrderKeptEntries(dict, kept.data(), kept_count),
+                    [this](unsigned code, unsigned prefix, unsigned byte) {
+                      const std::uint32_t scrambled_prefix = Scramble(prefix);
+                      const std::uint32_t key = (scrambled_prefix << 8) | byte;
+                      std::uint32_t slot = scrambled_prefix ^ kByteMix[byte];
+                      while (slots[slot] != 0) slot = (slot + 1) & kSlotMask;
+                      slots[slot] = (key << kSlotCodeBits) | Scramble(code);
+                    });
   }
 
   Sink sink;
   Dictionary dict;
   std::array<std::uint32_t, kSlotCount> slots;
   // 1 for an entry found since the last prune (the format counts a pass
-  // through it).
-  std::array<std::uint8_t, kCodeSlots> passed{};
+  // through it). A group of marks past the last code stays 0, for the
+  // prune's last group.
+  std::array<std::uint8_t, kCodeSlots + kMarkGroup> passed{};
   std::unique_ptr<char[]> buffer;
   Writer writer;
   bool started = false;
@@ -540,7 +584,7 @@ struct LzwUnpacker::State {
     }
     std::copy_n(kept_length.begin(), order.kept, length.begin() + kFirstEntryCode);
     std::copy_n(kept_where.begin(), order.kept, where.begin() + kFirstEntryCode);
-    RenumberEntries(dict, order);
+    RenumberEntries(dict, order, [](unsigned, unsigned, unsigned) {});
   }
 
   Sink sink;
