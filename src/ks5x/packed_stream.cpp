@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t kCodeSlots = kLastEntryCode + 1;
 
+// A prune gathers the marks of eight codes at a time.
+constexpr unsigned kMarkGroup = 8;
+
 // The dictionary both sides keep, indexed by code. The slots below
 // kFirstEntryCode are never read as entries.
 //
@@ -27,10 +30,63 @@ struct Dictionary {
   std::array<std::uint8_t, kCodeSlots> byte{};
   // The unpacker's marks: 1 for a code read since the last prune. Every code
   // at or above next_free reads 0, so a new entry starts unmarked without
-  // being reset (the unpacker can mark the entry it is about to add).
-  std::array<std::uint8_t, kCodeSlots> marked{};
+  // being reset (the unpacker can mark the entry it is about to add). A
+  // group past the last code is room for the prune's word reads.
+  std::array<std::uint8_t, kCodeSlots + kMarkGroup> marked{};
   unsigned next_free = kFirstEntryCode;
 };
+
+// Gathers the low bit of each byte of a word into the top byte.
+constexpr std::uint64_t kGatherBits = 0x0102040810204080u;
+// For each pattern of eight marks, the places of its set bits in order.
+constexpr std::array<std::array<std::uint16_t, kMarkGroup>, 256> kMarkPlaces = [] {
+  std::array<std::array<std::uint16_t, kMarkGroup>, 256> places{};
+  for (unsigned pattern = 0; pattern < 256; ++pattern) {
+    unsigned lane = 0;
+    for (unsigned bit = 0; bit < kMarkGroup; ++bit) {
+      if ((pattern >> bit & 1) != 0) places[pattern][lane++] = static_cast<std::uint16_t>(bit);
+    }
+  }
+  return places;
+}();
+// The number of set bits of each pattern (a table: the build targets
+// processors without a bit-count instruction).
+constexpr std::array<std::uint8_t, 256> kMarkCount = [] {
+  std::array<std::uint8_t, 256> count{};
+  for (unsigned pattern = 0; pattern < 256; ++pattern) {
+    count[pattern] = static_cast<std::uint8_t>(std::popcount(pattern));
+  }
+  return count;
+}();
+
+// Lists the codes from `first` below `end` whose mark is set, in order, into
+// kept, and answers how many. The marks are read eight to a word: their low
+// bits make an 8-bit pattern (one multiply), and a table gives the places of
+// its set bits as four 16-bit lanes per word, to which the first code of the
+// group is added in every lane at once. Each group writes eight places (kept
+// has room for a group past the last code); those past its kept ones are
+// written over next. The marks must have room for a word read past `end`;
+// what they hold from `end` on is not taken.
+unsigned GatherMarked(const std::uint8_t* marks, unsigned first, unsigned end,
+                      std::uint16_t* kept) {
+  unsigned kept_count = 0;
+  for (unsigned code = first; code < end; code += kMarkGroup) {
+    std::uint64_t word;
+    std::memcpy(&word, marks + code, sizeof word);
+    if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+    unsigned pattern = static_cast<unsigned>((word * kGatherBits) >> 56);
+    if (end - code < kMarkGroup) pattern &= (1u << (end - code)) - 1;
+    const std::uint64_t lanes = std::uint64_t{code} * 0x0001000100010001u;
+    for (unsigned half = 0; half < 2; ++half) {
+      std::uint64_t places;
+      std::memcpy(&places, kMarkPlaces[pattern].data() + 4 * half, sizeof places);
+      places += lanes;
+      std::memcpy(kept + kept_count + 4 * half, &places, sizeof places);
+    }
+    kept_count += kMarkCount[pattern];
+  }
+  return kept_count;
+}
 
 // The kept entries of a prune, old codes in their new order.
 struct Renumbering {
@@ -81,16 +137,14 @@ Renumbering OrderKeptEntries(const Dictionary& dict, const std::uint16_t* kept,
 // marks of the codes written or read, and orders them.
 Renumbering SortKeptEntries(Dictionary& dict, unsigned end_code) {
   // An entry's prefix has a lower code, so one pass downwards carries every
-  // mark along its chain; it gathers the kept codes from the top down.
-  std::array<std::uint16_t, kCodeSlots> kept_codes;
-  unsigned first_kept = kCodeSlots;
+  // mark along its chain.
   for (unsigned code = end_code; code-- > kFirstEntryCode;) {
-    const std::uint8_t mark = dict.marked[code];
-    dict.marked[dict.prefix[code]] |= mark;
-    kept_codes[first_kept - 1] = static_cast<std::uint16_t>(code);
-    first_kept -= mark;
+    dict.marked[dict.prefix[code]] |= dict.marked[code];
   }
-  return OrderKeptEntries(dict, kept_codes.data() + first_kept, kCodeSlots - first_kept);
+  std::array<std::uint16_t, kCodeSlots + kMarkGroup> kept;
+  const unsigned kept_count =
+      GatherMarked(dict.marked.data(), kFirstEntryCode, end_code, kept.data());
+  return OrderKeptEntries(dict, kept.data(), kept_count);
 }
 
 // Makes the kept entries the whole dictionary under the codes 259, 260, ...
@@ -153,30 +207,6 @@ struct LzwPacker::State {
       mix[b] = static_cast<std::uint16_t>(((b + 1) * 0x9E3779B1u) >> (32 - kSlotBits));
     }
     return mix;
-  }();
-  // The prune gathers the marks of eight codes at a time.
-  static constexpr unsigned kMarkGroup = 8;
-  // Gathers the low bit of each byte of a word into the top byte.
-  static constexpr std::uint64_t kGatherBits = 0x0102040810204080u;
-  // For each pattern of eight marks, the places of its set bits in order.
-  static constexpr std::array<std::array<std::uint16_t, kMarkGroup>, 256> kMarkPlaces = [] {
-    std::array<std::array<std::uint16_t, kMarkGroup>, 256> places{};
-    for (unsigned pattern = 0; pattern < 256; ++pattern) {
-      unsigned lane = 0;
-      for (unsigned bit = 0; bit < kMarkGroup; ++bit) {
-        if ((pattern >> bit & 1) != 0) places[pattern][lane++] = static_cast<std::uint16_t>(bit);
-      }
-    }
-    return places;
-  }();
-  // The number of set bits of each pattern (a table: the build targets
-  // processors without a bit-count instruction).
-  static constexpr std::array<std::uint8_t, 256> kMarkCount = [] {
-    std::array<std::uint8_t, 256> count{};
-    for (unsigned pattern = 0; pattern < 256; ++pattern) {
-      count[pattern] = static_cast<std::uint8_t>(std::popcount(pattern));
-    }
-    return count;
   }();
   // Room past a full output chunk for the codes of one input byte (the
   // writer stores 8 bytes at a time).
@@ -298,27 +328,10 @@ struct LzwPacker::State {
   // Keeps the entries found since the last prune, renumbered, and rebuilds
   // the table from them.
   void Prune() {
-    // The entries passed through, in code order, gathered eight marks at a
-    // time: the marks' low bits make an 8-bit pattern (one multiply), and a
-    // table gives the places of its set bits as four 16-bit lanes per word,
-    // to which the first code is added in every lane at once. Each group
-    // writes eight places; those past its kept ones are written over next.
+    // The entries passed through, in code order.
     std::array<std::uint16_t, kCodeSlots + kMarkGroup> kept;
-    unsigned kept_count = 0;
-    for (unsigned code = kFirstEntryCode; code < dict.next_free; code += kMarkGroup) {
-      std::uint64_t marks;
-      std::memcpy(&marks, passed.data() + code, sizeof marks);
-      if constexpr (std::endian::native == std::endian::big) marks = __builtin_bswap64(marks);
-      const unsigned pattern = static_cast<unsigned>((marks * kGatherBits) >> 56);
-      const std::uint64_t lanes = std::uint64_t{code} * 0x0001000100010001u;
-      for (unsigned half = 0; half < 2; ++half) {
-        std::uint64_t places;
-        std::memcpy(&places, kMarkPlaces[pattern].data() + 4 * half, sizeof places);
-        places += lanes;
-        std::memcpy(kept.data() + kept_count + 4 * half, &places, sizeof places);
-      }
-      kept_count += kMarkCount[pattern];
-    }
+    const unsigned kept_count =
+        GatherMarked(passed.data(), kFirstEntryCode, dict.next_free, kept.data());
     passed.fill(0);
     slots.fill(0);
     RenumberEntries(dict, OrderKeptEntries(dict, kept.data(), kept_count),
