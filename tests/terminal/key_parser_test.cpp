@@ -180,6 +180,16 @@ TEST(KeyParser, TakesOnlyTheFirstKeyOfABurst) {
   }
 }
 
+// Escs read at once (a paste, keys held while the program was busy) are one
+// Alt prefix each: a long run of them ends, as Alt and the key after them.
+TEST(KeyParser, ALongRunOfEscsEnds) {
+  const KeyParser parser;
+  const std::string bytes = std::string(200000, '\x1b') + "[3~";
+  const ParseResult result = parser.Parse(bytes, false);
+  EXPECT_EQ(Visible(result.key), Visible(Scan(163)));
+  EXPECT_EQ(result.consumed, bytes.size());
+}
+
 TEST(KeyParser, WaitsForTheRestOfASequence) {
   const KeyParser parser;
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\x1bO5", "\xc3",

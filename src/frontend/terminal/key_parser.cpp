@@ -306,6 +306,24 @@ const SequenceRow* KeyParser::Lookup(std::string_view bytes) const {
 
 KeyParser::Special KeyParser::ParseEscape(std::string_view bytes, bool more) const {
   using S = Special::Status;
+  // Esc before a whole sequence: terminals that send Alt as a prefix. A run
+  // of Escs is walked rather than recursed into, so that any number of them
+  // in one read ends; every one of them is a prefix, and Alt is set once.
+  for (std::size_t prefixes = 0;; ++prefixes) {
+    bool prefixed = false;
+    Special special = ParseUnprefixed(bytes.substr(prefixes), more, prefixed);
+    if (prefixed) continue;
+    if (prefixes == 0 || special.status == S::kNeedMore) return special;
+    if (special.status != S::kFound) return {S::kNone};
+    special.mods |= mods::kAlt;
+    special.consumed += prefixes;
+    return special;
+  }
+}
+
+KeyParser::Special KeyParser::ParseUnprefixed(std::string_view bytes, bool more,
+                                              bool& prefixed) const {
+  using S = Special::Status;
   // A whole row of the table first: it also covers sequences outside the
   // CSI grammar, such as the Linux console's "\x1b[[A".
   const SequenceRow* best = nullptr;
@@ -327,7 +345,8 @@ KeyParser::Special KeyParser::ParseEscape(std::string_view bytes, bool more) con
     case 'O':
       return ParseSs3(bytes, more);
     case kEsc:
-      return ParseEscPrefixed(bytes, more);
+      prefixed = true;
+      return {S::kNone};
     default:
       return {S::kNone};
   }
@@ -419,19 +438,6 @@ KeyParser::Special KeyParser::ParseSs3(std::string_view bytes, bool more) const 
     return {S::kUnknown, Key::kUp, 0, 4};
   }
   if (IsFinal(static_cast<unsigned char>(bytes[2]))) return {S::kUnknown, Key::kUp, 0, 3};
-  return {S::kNone};
-}
-
-KeyParser::Special KeyParser::ParseEscPrefixed(std::string_view bytes, bool more) const {
-  using S = Special::Status;
-  // Esc before a whole sequence: terminals that send Alt as a prefix.
-  Special inner = ParseEscape(bytes.substr(1), more);
-  if (inner.status == S::kFound) {
-    inner.mods |= mods::kAlt;
-    ++inner.consumed;
-    return inner;
-  }
-  if (inner.status == S::kNeedMore) return inner;
   return {S::kNone};
 }
 

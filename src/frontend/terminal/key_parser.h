@@ -89,10 +89,13 @@ class KeyParser {
   // The key text of a found sequence: the one place modifiers are applied.
   [[nodiscard]] static std::string KeyText(const Special& special);
   [[nodiscard]] Special ParseEscape(std::string_view bytes, bool more_may_follow) const;
+  // The same without an Esc prefix: a second Esc sets prefixed and answers
+  // nothing else.
+  [[nodiscard]] Special ParseUnprefixed(std::string_view bytes, bool more_may_follow,
+                                        bool& prefixed) const;
   // The three families of sequences that begin with Esc.
   [[nodiscard]] Special ParseCsi(std::string_view bytes, bool more_may_follow) const;
   [[nodiscard]] Special ParseSs3(std::string_view bytes, bool more_may_follow) const;
-  [[nodiscard]] Special ParseEscPrefixed(std::string_view bytes, bool more_may_follow) const;
   [[nodiscard]] const SequenceRow* Lookup(std::string_view bytes) const;
   [[nodiscard]] ParseResult ParseUtf8(std::string_view bytes, bool more_may_follow) const;
 
