@@ -120,6 +120,11 @@ void PaintTrace(services::Screen& screen, const TraceSnapshot& snapshot) {
   screen.SetForeground(kTextColour);
 }
 
+// The trace painted at once, out of line: only a small screen takes it.
+[[gnu::noinline]] void PaintTraceNow(services::Screen& screen, const core::ProcessRecord& record) {
+  PaintTrace(screen, TraceSnapshot{record});
+}
+
 // The narrowest and shortest screen on which the trace never scrolls: two
 // zones to a row at least, every item within its row, and a row for each
 // item and the line end. A scroll is seen by the scroll hook at once, so on a
@@ -130,10 +135,12 @@ constexpr int kDeferRows = static_cast<int>(TraceSnapshot::kFields) + 2;
 // The trace of this step, owed to the screen: it is painted when the screen
 // is next read or written, which only the trace of the next step would
 // otherwise cover.
-void OweStateTrace(core::System& sys, MachineState& machine, const core::ProcessRecord& record) {
+// Inlined into every step: it is taken with the trace on, on every pass.
+[[gnu::always_inline]] inline void OweStateTrace(core::System& sys, MachineState& machine,
+                                                 const core::ProcessRecord& record) {
   services::Screen& screen = sys.screen();
   if (screen.columns() < kDeferColumns || screen.rows() < kDeferRows) [[unlikely]] {
-    PaintTrace(screen, TraceSnapshot{record});
+    PaintTraceNow(screen, record);
     return;
   }
   TakeSnapshot(record, machine.trace.snapshot);
