@@ -40,18 +40,25 @@ void ScriptedFrontend::Attach(services::Screen& screen) {
       [this](std::string_view row) { transcript_.push_back(TrimRight(std::string(row))); });
 }
 
+// A program that runs without keys polls on every pass of the run loop: the
+// idle poll keeps to the clock's tick, and taking a key or giving up is
+// done out of line.
 std::string ScriptedFrontend::PollKey() {
-  if (keys_.empty()) {
-    if (idle_poll_limit_ != 0 && ++idle_polls_ > idle_poll_limit_) {
-      throw ScriptExhausted(screen_ ? ScreenText(*screen_) : std::string("(no screen)"));
-    }
-    Sleep(poll_tick_);
-    return {};
-  }
+  if (!keys_.empty()) return TakeKey();
+  if (idle_poll_limit_ != 0 && ++idle_polls_ > idle_poll_limit_) Exhausted();
+  Sleep(poll_tick_);
+  return {};
+}
+
+std::string ScriptedFrontend::TakeKey() {
   idle_polls_ = 0;
   std::string key = std::move(keys_.front());
   keys_.pop_front();
   return key;
+}
+
+void ScriptedFrontend::Exhausted() const {
+  throw ScriptExhausted(screen_ ? ScreenText(*screen_) : std::string("(no screen)"));
 }
 
 std::string ScriptedFrontend::WaitKey() {

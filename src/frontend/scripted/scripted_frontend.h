@@ -92,6 +92,11 @@ class ScriptedFrontend : public services::Frontend {
   double slept() const { return slept_; }
 
  private:
+  // The oldest waiting key, taken from the queue.
+  [[gnu::noinline]] std::string TakeKey();
+  // The keys have run out while the run waits for one: ScriptExhausted.
+  [[noreturn, gnu::noinline]] void Exhausted() const;
+
   std::deque<std::string> keys_;
   services::WallTime now_;
   double poll_tick_ = 0.001;
