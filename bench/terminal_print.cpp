@@ -1,7 +1,8 @@
 // Printing 1,000,000 lines through the screen model with the terminal front
-// end attached to a pseudo-terminal: the time it takes and the bytes that
-// reach the terminal. Frames go out at most 60 times a second, so the bytes
-// stay a small multiple of one screen per frame, not of the lines printed.
+// end attached to a pseudo-terminal, a key poll after each line as the run
+// loop polls after each step: the time it takes and the bytes that reach the
+// terminal. Frames go out at most 60 times a second, so the bytes stay a
+// small multiple of one screen per frame, not of the lines printed.
 //
 //   bench_terminal_print [lines]
 
@@ -50,19 +51,20 @@ int main(int argc, char** argv) {
   });
 
   char line[96];
-  auto print_all = [&](services::Screen& target) {
+  auto print_all = [&](services::Screen& target, services::Frontend* frontend) {
     const auto start = std::chrono::steady_clock::now();
     for (long n = 1; n <= lines; ++n) {
       std::snprintf(line, sizeof line,
                     "Line %ld of the benchmark, printed through the screen model", n);
       target.PrintLine(line);
+      if (frontend) (void)frontend->PollKey();
     }
     return std::chrono::steady_clock::now() - start;
   };
   // The screen model alone, for comparison: what the front end adds is the
   // difference.
   services::Screen bare;
-  const std::chrono::duration<double> bare_took = print_all(bare);
+  const std::chrono::duration<double> bare_took = print_all(bare, nullptr);
 
   services::Screen screen;
   {
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
     }
     frontend.Attach(screen);
     const auto start = std::chrono::steady_clock::now();
-    (void)print_all(screen);
+    (void)print_all(screen, &frontend);
     frontend.Present(screen, true);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     frontend.Stop();
@@ -86,9 +88,9 @@ int main(int argc, char** argv) {
                 bare_took.count() * 1e9 / lines);
     std::printf("frames sent        %llu\n",
                 static_cast<unsigned long long>(frontend.frames_sent()));
+    std::printf("key polls sent     %llu\n", static_cast<unsigned long long>(frontend.key_polls()));
     std::printf("bytes sent         %.0f (%.3f a line)\n", sent, sent / lines);
   }
-  screen.set_change_hook({});
   ::close(slave);
   done = true;
   reader.join();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 namespace services {
@@ -16,6 +18,21 @@ struct WallTime {
 
 // The wall clock of the machine the program runs on.
 [[nodiscard]] WallTime LocalWallTime();
+
+// The local wall time of clock readings, for a front end that reads the clock
+// many times a second: the calendar of a second is worked out once, since the
+// time zone's rules move the reading only at whole seconds.
+class WallClock {
+ public:
+  using Reading = std::chrono::system_clock::time_point;
+  [[nodiscard]] WallTime At(Reading reading);
+
+ private:
+  // The second worked out last, as nanoseconds since the epoch at its start.
+  std::int64_t second_start_ = 0;
+  bool known_ = false;
+  WallTime start_of_second_;
+};
 
 // Thrown by PollKey or WaitKey when the user ends the program from outside
 // it, as by closing its window: the run shuts down as after "exit" and the

@@ -4,16 +4,34 @@
 
 namespace services {
 
+namespace {
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+}
+
 WallTime LocalWallTime() {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  tm local{};
-  ::localtime_r(&now.tv_sec, &local);
-  WallTime wall;
-  wall.year = local.tm_year + 1900;
-  wall.month = local.tm_mon + 1;
-  wall.day = local.tm_mday;
-  wall.seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + now.tv_nsec / 1e9;
+  return WallClock().At(std::chrono::system_clock::now());
+}
+
+WallTime WallClock::At(Reading reading) {
+  const std::int64_t since_epoch =
+      std::chrono::duration_cast<std::chrono::nanoseconds>(reading.time_since_epoch()).count();
+  if (!known_ || since_epoch < second_start_ ||
+      since_epoch - second_start_ >= kNanosecondsPerSecond) {
+    std::int64_t second = since_epoch / kNanosecondsPerSecond;
+    if (second * kNanosecondsPerSecond > since_epoch) --second;  // before 1970: round down
+    const auto whole = static_cast<std::time_t>(second);
+    tm local{};
+    ::localtime_r(&whole, &local);
+    start_of_second_.year = local.tm_year + 1900;
+    start_of_second_.month = local.tm_mon + 1;
+    start_of_second_.day = local.tm_mday;
+    start_of_second_.seconds = local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec;
+    second_start_ = second * kNanosecondsPerSecond;
+    known_ = true;
+  }
+  const std::int64_t nanos = since_epoch - second_start_;
+  WallTime wall = start_of_second_;
+  wall.seconds += static_cast<double>(nanos) / 1e9;
   return wall;
 }
 

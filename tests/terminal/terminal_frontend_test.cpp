@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -181,6 +183,85 @@ TEST_F(FrontendOnPty, ResizeRedrawsAndASmallTerminalGetsTheMessage) {
   ::raise(SIGWINCH);
   frontend_->Present(screen_, true);
   EXPECT_NE(Drain().find("Loading"), std::string::npos);
+}
+
+// What the screen owes, counted as it is painted. It paints nothing, so
+// that the frames send nothing the test would have to read.
+class CountedPaint final : public services::DeferredPaint {
+ public:
+  int paints = 0;
+  void Paint(services::Screen&) override { ++paints; }
+};
+
+// The run loop's pass: a step that leaves the screen owing a paint, a key
+// poll, a look at the clock. The front end paints what is owed only for the
+// frames it sends, and asks the terminal for keys at most once a millisecond.
+TEST_F(FrontendOnPty, ABusyLoopPaintsOnlyForFramesAndPollsAtABoundedRate) {
+  (void)Drain();
+  CountedPaint paint;
+  const auto frames_before = frontend_->frames_sent();
+  const auto polls_before = frontend_->key_polls();
+  // Long enough for a few frames.
+  const auto start = std::chrono::steady_clock::now();
+  std::chrono::duration<double, std::milli> took{};
+  while (took < std::chrono::milliseconds(100)) {
+    for (int pass = 0; pass < 1000; ++pass) {
+      screen_.Defer(paint);
+      (void)frontend_->PollKey();
+      (void)frontend_->Now();
+    }
+    took = std::chrono::steady_clock::now() - start;
+  }
+  screen_.Settle();
+  const auto frames = frontend_->frames_sent() - frames_before;
+  EXPECT_GE(frames, 1u);
+  EXPECT_LE(static_cast<std::uint64_t>(paint.paints), frames + 1) << "frames " << frames;
+  EXPECT_LE(frontend_->key_polls() - polls_before, took.count() + 2) << took.count() << " ms";
+  EXPECT_GE(frontend_->key_polls() - polls_before, 1u);
+}
+
+// A key is asked for at the first pass whose look at the clock is a
+// millisecond past the last time the terminal was asked: a key waiting that
+// long is never left for a later pass.
+TEST_F(FrontendOnPty, AKeyComesInTheFirstPassAMillisecondAfterItArrived) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (int pass = 0; pass < 1000; ++pass) {
+      (void)frontend_->Now();
+      ASSERT_EQ(frontend_->PollKey(), "");
+    }
+    Type("k");
+    pollfd ready{slave_, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+    const auto arrived = std::chrono::steady_clock::now();
+    std::string key;
+    while (key.empty()) {
+      // Two milliseconds: the front end's clock and this one may differ
+      // by a little.
+      const bool overdue =
+          std::chrono::steady_clock::now() - arrived >= std::chrono::milliseconds(2);
+      (void)frontend_->Now();
+      key = frontend_->PollKey();
+      ASSERT_TRUE(!key.empty() || !overdue) << "a pass went without the key";
+    }
+    EXPECT_EQ(key, "k");
+  }
+}
+
+// A change is shown by the next look at the keys or the clock once the
+// frame interval has passed, though nothing waits.
+TEST_F(FrontendOnPty, ChangesAreShownFromPollsAndLooksAtTheClock) {
+  (void)Drain();
+  const auto interval =
+      terminal::TerminalFrontend::kTextFrameInterval + std::chrono::milliseconds(5);
+  screen_.Print("seen by a poll");
+  std::this_thread::sleep_for(interval);
+  EXPECT_EQ(frontend_->PollKey(), "");
+  EXPECT_NE(Drain().find("seen by a poll"), std::string::npos);
+  screen_.Print(" and by the clock");
+  std::this_thread::sleep_for(interval);
+  (void)frontend_->Now();
+  EXPECT_NE(Drain().find("and by the clock"), std::string::npos);
 }
 
 }  // namespace

@@ -108,6 +108,8 @@ class ByteSource {
   virtual ~ByteSource() = default;
   // The next byte, waiting up to timeout_ms (-1: for ever); -1 when none came.
   virtual int Read(int timeout_ms) = 0;
+  // True when Read has a byte at hand without asking the terminal.
+  [[nodiscard]] virtual bool Buffered() const { return false; }
 };
 
 // How long an Esc waits for the rest of a sequence before it counts as the
@@ -128,6 +130,12 @@ class KeyReader {
   // Reads whatever has arrived without waiting, keeping the keys for Next:
   // the terminal's answers among them reach the hook now.
   void ReadAhead();
+
+  // True when a key or the start of one is at hand without asking the
+  // terminal: Next(0) then costs no system call.
+  [[nodiscard]] bool Buffered() const {
+    return !ready_.empty() || !pending_.empty() || source_.Buffered();
+  }
 
   // Called with every answer of the terminal met among the keys.
   void set_reply_hook(std::function<void(TerminalReply, int, int)> hook) {

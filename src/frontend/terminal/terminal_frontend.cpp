@@ -46,11 +46,13 @@ void EndIfRequested() {
 
 int TerminalInput::Read(int timeout_ms) {
   if (start_ < end_) return buffer_[start_++];
+  // A look without waiting needs no deadline, and no clock.
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+      timeout_ms > 0 ? std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms)
+                     : std::chrono::steady_clock::time_point{};
   for (;;) {
     pollfd fds[2] = {{session_.input_fd(), POLLIN, 0}, {session_.resize_fd(), POLLIN, 0}};
-    const int wait = timeout_ms < 0 ? -1 : MillisecondsUntil(deadline);
+    const int wait = timeout_ms <= 0 ? timeout_ms : MillisecondsUntil(deadline);
     EndIfRequested();
     const int ready = ::poll(fds, session_.resize_fd() >= 0 ? 2 : 1, wait);
     if (ready < 0) {
@@ -72,7 +74,7 @@ int TerminalInput::Read(int timeout_ms) {
       EndRun(SIGHUP);
       return -1;
     }
-    if (timeout_ms >= 0 && MillisecondsUntil(deadline) == 0) return -1;
+    if (timeout_ms == 0 || (timeout_ms > 0 && MillisecondsUntil(deadline) == 0)) return -1;
   }
 }
 
@@ -140,29 +142,57 @@ void TerminalFrontend::Stop() {
 
 void TerminalFrontend::Attach(services::Screen& screen) {
   screen_ = &screen;
-  screen.set_change_hook([this] { Present(*screen_, false); });
 }
 
-TerminalFrontend::SteadyClock::duration TerminalFrontend::FrameInterval() const {
-  if (screen_ && screen_->vga().mode() != services::VideoMode::kText) return kGraphicsFrameInterval;
+TerminalFrontend::Clock::duration TerminalFrontend::FrameInterval() const {
+  // The mode without painting what the screen owes: a look at the pacing
+  // must not paint a frame nobody will see.
+  if (screen_ && screen_->video_mode() != services::VideoMode::kText) {
+    return kGraphicsFrameInterval;
+  }
   return kTextFrameInterval;
 }
 
+namespace {
+
+// Whether interval has passed from since to now; a clock set back counts as
+// having passed it.
+bool HasPassed(std::chrono::system_clock::time_point now,
+               std::chrono::system_clock::time_point since,
+               std::chrono::system_clock::duration interval) {
+  return now < since || now - since >= interval;
+}
+
+}  // namespace
+
 void TerminalFrontend::Present(const services::Screen& screen, bool force) {
-  if (!session_.active()) return;
-  const auto now = SteadyClock::now();
+  (void)PresentAt(screen, force, Clock::now());
+}
+
+bool TerminalFrontend::PresentAt(const services::Screen& screen, bool force, Reading now) {
+  if (!session_.active()) return false;
   // Before a wait that will not wait, since keys are already there (a
   // paste, typing ahead), a frame is no more urgent than any other.
   if (force && input_.Pending()) force = false;
-  if (!force && now - last_frame_ < FrameInterval()) return;
+  if (!force && !HasPassed(now, last_frame_, FrameInterval())) return false;
   if (session_.TakeResize()) redraw_ = true;
-  if (!redraw_ && screen.generation() == shown_generation_) return;
+  if (!redraw_ && screen.generation() == shown_generation_) return false;
   Draw(screen);
   last_frame_ = now;
+  return true;
 }
 
-void TerminalFrontend::PresentIfDue() {
-  if (screen_ && screen_->generation() != shown_generation_) Present(*screen_, false);
+bool TerminalFrontend::PresentIfDue(Reading now) {
+  return screen_ && screen_->generation() != shown_generation_ && PresentAt(*screen_, false, now);
+}
+
+TerminalFrontend::Reading TerminalFrontend::PollReading() {
+  if (reading_unused_) {
+    reading_unused_ = false;
+    return reading_;
+  }
+  reading_ = Clock::now();
+  return reading_;
 }
 
 void TerminalFrontend::Draw(const services::Screen& screen) {
@@ -204,12 +234,25 @@ void TerminalFrontend::Draw(const services::Screen& screen) {
 
 std::string TerminalFrontend::PollKey() {
   EndIfRequested();
-  PresentIfDue();
+  const Reading now = PollReading();
+  PresentIfDue(now);
+  // The poll's time is the reading it went by, so that where passes are a
+  // millisecond or longer apart every pass asks the terminal, as the
+  // readings show.
+  if (!reader_.Buffered() && !key_poll_due_ && !HasPassed(now, last_key_poll_, kKeyPollInterval)) {
+    return {};
+  }
+  key_poll_due_ = false;
+  last_key_poll_ = now;
+  ++key_polls_;
   return reader_.Next(0);
 }
 
 std::string TerminalFrontend::WaitKey() {
   EndIfRequested();
+  // The wait is over when it has had its key: the next poll asks the
+  // terminal for what came meanwhile.
+  key_poll_due_ = true;
   // What is already waiting is read first: it may be no key at all (the
   // terminal's answers to the start-up questions), and the frame before the
   // wait must not be put off for it.
@@ -221,25 +264,34 @@ std::string TerminalFrontend::WaitKey() {
 
 services::WallTime TerminalFrontend::Now() {
   EndIfRequested();
-  PresentIfDue();
-  return services::LocalWallTime();
+  Reading now = Clock::now();
+  // A frame takes time to draw: the time told is after it.
+  if (PresentIfDue(now)) now = Clock::now();
+  reading_ = now;
+  reading_unused_ = true;
+  return wall_.At(now);
 }
 
 void TerminalFrontend::Sleep(double seconds) {
   if (!(seconds > 0)) return;
+  // A key typed while the system slept is asked for at the next poll.
+  key_poll_due_ = true;
   const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                  std::chrono::duration<double>(seconds));
   for (;;) {
     EndIfRequested();
-    PresentIfDue();
+    const Reading reading = Clock::now();
+    PresentIfDue(reading);
+    const auto now = SteadyClock::now();
+    if (now >= deadline) return;
     auto wake = deadline;
     // A frame held back by the rate bound is shown when it falls due, not
     // after the whole sleep.
     if (session_.active() && screen_ && screen_->generation() != shown_generation_) {
-      wake = std::min(wake, last_frame_ + FrameInterval());
+      const auto frame_due_in =
+          std::max(Clock::duration::zero(), last_frame_ + FrameInterval() - Clock::now());
+      wake = std::min(wake, now + std::chrono::duration_cast<SteadyClock::duration>(frame_due_in));
     }
-    const auto now = SteadyClock::now();
-    if (now >= deadline) return;
     if (wake <= now) continue;
     pollfd resize{session_.resize_fd(), POLLIN, 0};
     const int wait = std::max(1, MillisecondsUntil(wake));
