@@ -255,11 +255,18 @@ void CopyHostFile(core::System& sys, std::string_view source, std::string_view t
   if (HostFileExists(sys, source) == 0) return;
   auto out = sys.files().Open(target, OpenMode::kOutput);
   auto in = sys.files().Open(source, OpenMode::kInput);
-  while (!in.AtEnd()) {
-    const std::string chunk = in.Read(kChunkSize);
-    if (chunk.empty()) break;
-    out.Write(chunk);
-    if (on_chunk) on_chunk(chunk.size());
+  // Moved in large blocks, which cost a transfer each where chunks cost a
+  // transfer and a look at the length each; the callback still hears of
+  // every chunk, as a copy chunk by chunk tells them.
+  for (;;) {
+    const std::string block = in.Read(kCopyBlockSize);
+    if (block.empty()) break;
+    out.Write(block);
+    if (on_chunk) {
+      for (std::size_t at = 0; at < block.size(); at += kChunkSize) {
+        on_chunk(std::min(kChunkSize, block.size() - at));
+      }
+    }
   }
 }
 

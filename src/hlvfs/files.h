@@ -28,6 +28,8 @@ inline constexpr int kKeepContent = 1;
 inline constexpr int kNoEndCharacter = -1;
 // Host files are read and copied in chunks of this size.
 inline constexpr std::size_t kChunkSize = 4096;
+// A host file copy moves this many bytes at a time, a whole number of chunks.
+inline constexpr std::size_t kCopyBlockSize = 256 * kChunkSize;
 
 // Scratch host files of the removals.
 inline constexpr std::string_view kScratchFolder = "TEMP/";

@@ -212,6 +212,33 @@ TEST_F(Files, CopyHostFileCopiesInChunksAndReportsEach) {
   EXPECT_EQ(chunks, (std::vector<std::size_t>{4096, 4096, 808}));
   EXPECT_EQ(HostBytes("ARR/TARGET.ARR"), Pattern(9000));
 
+  // Across the copy's blocks the chunks are told as before: full ones, then
+  // what is left.
+  struct Case {
+    std::size_t size;
+    std::size_t full_chunks, last_chunk;
+  };
+  const Case rows[] = {
+      {0, 0, 0},
+      {kChunkSize, 1, 0},
+      {kCopyBlockSize, kCopyBlockSize / kChunkSize, 0},
+      {kCopyBlockSize + 1, kCopyBlockSize / kChunkSize, 1},
+      {2 * kCopyBlockSize + 5000, 2 * kCopyBlockSize / kChunkSize + 1, 5000 - kChunkSize},
+  };
+  for (const Case& row : rows) {
+    SCOPED_TRACE(row.size);
+    PutHostBytes("ARR/SOURCE.ARR", Pattern(row.size));
+    std::vector<std::size_t> told;
+    CopyHostFile(sys, "ARR/source.Arr", "ARR/target.Arr",
+                 [&told](std::size_t bytes) { told.push_back(bytes); });
+    std::vector<std::size_t> expected(row.full_chunks, kChunkSize);
+    if (row.last_chunk != 0) expected.push_back(row.last_chunk);
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(HostBytes("ARR/TARGET.ARR"), Pattern(row.size));
+  }
+  PutHostBytes("ARR/SOURCE.ARR", Pattern(9000));
+  CopyHostFile(sys, "ARR/source.Arr", "ARR/target.Arr");
+
   CopyHostFile(sys, "ARR/none", "ARR/target.Arr");
   EXPECT_EQ(HostBytes("ARR/TARGET.ARR"), Pattern(9000)) << "a missing source leaves the target";
 }
