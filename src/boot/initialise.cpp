@@ -72,10 +72,14 @@ void Picture(core::System& sys, std::string_view name, int x, int y, int palette
                       ".../Halvo/" + std::string(name), palette_flag, kTransparent);
 }
 
-// Shows the picture and holds it for a moment.
+// Shows the picture and holds it for a moment. The moment begins when the
+// picture is drawn: showing it on a terminal takes part of the wait instead
+// of adding to it.
 void Pause(core::System& sys, double seconds) {
+  auto& clock = sys.clock();
+  const double drawn = clock.Timer();
   sys.host.Present();
-  sys.clock().Wait(seconds);
+  clock.Wait(seconds - core::ElapsedSeconds(drawn, clock.Timer()));
 }
 
 // One of the two screens that end the boot: the title, then why it may have
