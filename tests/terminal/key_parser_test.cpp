@@ -190,6 +190,58 @@ TEST(KeyParser, ALongRunOfEscsEnds) {
   EXPECT_EQ(result.consumed, bytes.size());
 }
 
+// What a run of Escs before other bytes reads as, whole or cut short: only
+// the last Esc of the run can start a sequence unless the terminal's own
+// description has one that begins with two Escs.
+TEST(KeyParser, RunsOfEscs) {
+  using Status = ParseResult::Status;
+  using terminal::Key;
+  namespace mods = terminal::mods;
+  struct EscRun {
+    std::vector<terminal::SequenceRow> extra;
+    std::string bytes;
+    bool more;
+    Status status;
+    std::string key;
+    std::size_t consumed;
+  };
+  const std::string esc = "\x1b";
+  const std::string alt_up = terminal::ScanKeyText(Key::kUp, mods::kAlt);
+  const std::string alt_f5 = terminal::ScanKeyText(Key::kF5, mods::kAlt);
+  const std::string f5 = terminal::ScanKeyText(Key::kF5, mods::kNone);
+  const std::vector<terminal::SequenceRow> esc_esc_x = {{"\x1b\x1bX", Key::kF5}};
+  const std::vector<terminal::SequenceRow> esc_esc = {{"\x1b\x1b", Key::kF5}};
+  const EscRun kRuns[] = {
+      {{}, "\x1b\x1b", true, Status::kNeedMore, "", 0},
+      {{}, "\x1b\x1b", false, Status::kKey, esc, 1},
+      {{}, "\x1b\x1b\x1b", false, Status::kKey, esc, 1},
+      {{}, "\x1b\x1b\x1b[A", false, Status::kKey, alt_up, 5},
+      {{}, "\x1b\x1b\x1b[", true, Status::kNeedMore, "", 0},
+      {{}, "\x1b\x1b\x1b[", false, Status::kKey, esc, 1},
+      // A prefix before an Alt key or an unknown sequence prefixes nothing.
+      {{}, "\x1b\x1bq", false, Status::kKey, esc, 1},
+      {{}, "\x1b\x1b\x1bq", true, Status::kKey, esc, 1},
+      {{}, "\x1b\x1b[99z", false, Status::kKey, esc, 1},
+      {{}, "\x1bq", false, Status::kKey, terminal::AltKeyText('q'), 2},
+      // A sequence of the terminal's own that begins inside the run.
+      {esc_esc_x, "\x1b\x1bX", false, Status::kKey, f5, 3},
+      {esc_esc_x, "\x1b\x1b\x1bX", false, Status::kKey, alt_f5, 4},
+      {esc_esc_x, "\x1b\x1b\x1b\x1bXq", true, Status::kKey, alt_f5, 5},
+      {esc_esc_x, "\x1b\x1b\x1b[A", false, Status::kKey, alt_up, 5},
+      {esc_esc_x, "\x1b\x1b", true, Status::kNeedMore, "", 0},
+      {esc_esc, "\x1b\x1b\x1b", false, Status::kKey, f5, 2},
+      {esc_esc, "\x1b\x1b\x1bq", false, Status::kKey, f5, 2},
+  };
+  for (const EscRun& run : kRuns) {
+    const KeyParser parser(run.extra);
+    const ParseResult result = parser.Parse(run.bytes, run.more);
+    const std::string label = Visible(run.bytes) + (run.more ? " (more)" : "");
+    EXPECT_EQ(result.status, run.status) << label;
+    EXPECT_EQ(Visible(result.key), Visible(run.key)) << label;
+    EXPECT_EQ(result.consumed, run.consumed) << label;
+  }
+}
+
 TEST(KeyParser, WaitsForTheRestOfASequence) {
   const KeyParser parser;
   for (const std::string bytes : {"\x1b", "\x1b[", "\x1b[1;5", "\x1bO", "\x1b[[", "\x1bO5", "\xc3",

@@ -295,6 +295,9 @@ KeyParser::KeyParser(std::vector<SequenceRow> extra) {
       rows_.push_back(std::move(row));
     }
   }
+  double_esc_rows_ = std::any_of(rows_.begin(), rows_.end(), [](const SequenceRow& row) {
+    return row.bytes.size() >= 2 && row.bytes[1] == kEsc;
+  });
 }
 
 const SequenceRow* KeyParser::Lookup(std::string_view bytes) const {
@@ -309,7 +312,16 @@ KeyParser::Special KeyParser::ParseEscape(std::string_view bytes, bool more) con
   // Esc before a whole sequence: terminals that send Alt as a prefix. A run
   // of Escs is walked rather than recursed into, so that any number of them
   // in one read ends; every one of them is a prefix, and Alt is set once.
-  for (std::size_t prefixes = 0;; ++prefixes) {
+  // Unless a row of the table itself begins with two Escs, every Esc of the
+  // run but the last is a prefix whatever follows, so the walk starts at the
+  // last one: a caller taking such a run one Esc at a time then pays one
+  // byte scan per Esc, not a table search.
+  std::size_t first_prefix = 0;
+  if (!double_esc_rows_) {
+    const std::size_t run = std::min(bytes.find_first_not_of(kEsc), bytes.size());
+    first_prefix = run - 1;
+  }
+  for (std::size_t prefixes = first_prefix;; ++prefixes) {
     bool prefixed = false;
     Special special = ParseUnprefixed(bytes.substr(prefixes), more, prefixed);
     if (prefixed) continue;

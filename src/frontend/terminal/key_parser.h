@@ -100,6 +100,8 @@ class KeyParser {
   [[nodiscard]] ParseResult ParseUtf8(std::string_view bytes, bool more_may_follow) const;
 
   std::vector<SequenceRow> rows_;
+  // Some row begins with Esc Esc, so an Esc inside a run may start a key.
+  bool double_esc_rows_ = false;
 };
 
 // Where the bytes come from: the terminal, or a list in tests.
