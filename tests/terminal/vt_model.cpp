@@ -167,15 +167,17 @@ void VtModel::Sgr(std::string_view params) {
       style_.bg = {TermColour::Kind::kAnsi, static_cast<std::uint32_t>(v - 40)};
     } else if (v == 49) {
       style_.bg = {};
-    } else if (v >= 90 && v <= 97) {
+    } else if (v >= 90 && v <= 97 && depth_ >= ColourDepth::kAnsi16) {
       style_.fg = {TermColour::Kind::kAnsi, static_cast<std::uint32_t>(v - 90 + 8)};
-    } else if (v >= 100 && v <= 107) {
+    } else if (v >= 100 && v <= 107 && depth_ >= ColourDepth::kAnsi16) {
       style_.bg = {TermColour::Kind::kAnsi, static_cast<std::uint32_t>(v - 100 + 8)};
-    } else if ((v == 38 || v == 48) && i + 2 < n.size() && n[i + 1] == 5) {
+    } else if ((v == 38 || v == 48) && i + 2 < n.size() && n[i + 1] == 5 &&
+               depth_ >= ColourDepth::kIndexed256) {
       (v == 38 ? style_.fg : style_.bg) = {TermColour::Kind::kIndexed,
                                            static_cast<std::uint32_t>(n[i + 2])};
       i += 2;
-    } else if ((v == 38 || v == 48) && i + 4 < n.size() && n[i + 1] == 2) {
+    } else if ((v == 38 || v == 48) && i + 4 < n.size() && n[i + 1] == 2 &&
+               depth_ == ColourDepth::kTrueColour) {
       const auto rgb = static_cast<std::uint32_t>(n[i + 2] << 16 | n[i + 3] << 8 | n[i + 4]);
       (v == 38 ? style_.fg : style_.bg) = {TermColour::Kind::kRgb, rgb};
       i += 4;

@@ -36,7 +36,7 @@ class VtModel {
 
   int width_;
   int height_;
-  terminal::ColourDepth depth_;
+  terminal::ColourDepth depth_;  // colours past it are errors: the terminal cannot show them
   std::vector<terminal::TermCell> cells_;
   int row_ = 0;
   int column_ = 0;
