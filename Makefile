@@ -49,12 +49,10 @@ fuzz: deps fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j$(JOBS) --target fuzz_targets
 	scripts/run-fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_JOBS)
 
-# The whole suite under the sanitizers, but for what a clang build with the
+# The whole suite under the sanitizers, but for what a build with the
 # sanitizers cannot pass: the xterm and kitty tests' pictures are compared
-# before a boot slowed by the sanitizers has drawn them, and two golden tests
-# make their inputs in ways whose result depends on the compiler (their
-# recorded digests are those of a GCC build).
-SANITIZE_SKIP := Terminals/RealTerminal\.|CompilerOutputs\.EveryByteACompileLeavesIsAsItWas|CodepickGolden\.MadeListingOfTwoMegabytes
+# before a boot slowed by the sanitizers has drawn them.
+SANITIZE_SKIP := Terminals/RealTerminal\.
 test-sanitize: deps fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt:print_suppressions=0 \

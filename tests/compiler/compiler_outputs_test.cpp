@@ -58,6 +58,9 @@ std::string WithoutClock(std::string report) {
 // quotes and lone slashes), TABs and blanks around lines and between words,
 // requirements, every operand kind, nested blocks, labels right after a
 // block's end, increments, jumps and procedures.
+// Each line draws its random parts one statement at a time, right to left:
+// the order a compiler evaluates the operands of + in is its own choice, and
+// the recorded digests were made from the order GCC chose.
 std::string LongProgram(int lines) {
   std::mt19937 random(19);
   const auto pick = [&random](int n) { return static_cast<int>(random() % n); };
@@ -90,16 +93,29 @@ std::string LongProgram(int lines) {
   for (int n = 0; n < lines; ++n) {
     switch (pick(16)) {
       case 0:
-        source += "%set " + variable() + ", " + operand();
+      {
+        const std::string value = operand();
+        source += "%set " + variable() + ", " + value;
+      }
         break;
       case 1:
-        source += "  \t$set " + variable() + " ," + constant() + "\t  ";
+      {
+        const std::string value = constant();
+        source += "  \t$set " + variable() + " ," + value + "\t  ";
+      }
         break;
       case 2:
-        source += "%add " + variable() + "," + operand() + " // sum";
+      {
+        const std::string value = operand();
+        source += "%add " + variable() + "," + value + " // sum";
+      }
         break;
       case 3:
-        source += std::string(pick(2) ? "i<< " : "i== ") + variable() + ", " + operand();
+      {
+        const std::string value = operand();
+        const std::string name = variable();
+        source += std::string(pick(2) ? "i<< " : "i== ") + name + ", " + value;
+      }
         ++depth;
         break;
       case 4:
@@ -117,7 +133,10 @@ std::string LongProgram(int lines) {
         source += labels > 0 ? "jmp L" + std::to_string(pick(labels)) : "noop";
         break;
       case 7:
-        source += variable() + (pick(2) ? "++" : "-- // down");
+      {
+        const char* step = pick(2) ? "++" : "-- // down";
+        source += variable() + step;
+      }
         break;
       case 8:
         source += "dsp " + operand() + " / x // lone slash";
@@ -126,7 +145,11 @@ std::string LongProgram(int lines) {
         source += "call p" + std::to_string(pick(3));
         break;
       case 10:
-        source += "$mid " + variable() + ", " + constant() + ", " + variable();
+      {
+        const std::string to = variable();
+        const std::string value = constant();
+        source += "$mid " + variable() + ", " + value + ", " + to;
+      }
         break;
       case 11:
         source += "shw  " + variable();
@@ -141,7 +164,10 @@ std::string LongProgram(int lines) {
         source += "";
         break;
       default:
-        source += "%mul " + variable() + ", " + constant();
+      {
+        const std::string value = constant();
+        source += "%mul " + variable() + ", " + value;
+      }
         break;
     }
     source += pick(10) == 0 ? "\r" : "\r\n";

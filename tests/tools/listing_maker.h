@@ -43,7 +43,11 @@ class ListingMaker {
 
   void AppendWord(std::string& out) {
     static constexpr int kLengths[] = {2, 2, 2, 2, 4, 4, 8, 1, 3, 5, 6, 9};
-    AppendHex(out, kLengths[Below(sizeof kLengths / sizeof kLengths[0])], Below(8) == 0);
+    // One draw per statement: the order of a call's arguments is the
+    // compiler's choice, and the recorded listings drew the case first.
+    const bool lower = Below(8) == 0;
+    const int digits = kLengths[Below(sizeof kLengths / sizeof kLengths[0])];
+    AppendHex(out, digits, lower);
     static constexpr std::string_view kMarkers[] = {"r", "e", "s", "+", "]", "[", "R", "x"};
     if (Below(6) == 0) out += kMarkers[Below(sizeof kMarkers / sizeof kMarkers[0])];
   }
