@@ -26,9 +26,9 @@
 #include "frontend/scripted/scripted_frontend.h"
 #include "frontend/scripted/temp_folder.h"
 #include "real_terminals/picture_match.h"
-#include "real_terminals/x_display.h"
 #include "services/cp437.h"
 #include "services/screenshot.h"
+#include "support/x_display.h"
 #include "window/run_program.h"
 
 namespace {
@@ -196,7 +196,7 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     if (::access(GetParam().program.c_str(), X_OK) != 0) {
       GTEST_SKIP() << GetParam().program << " is not installed";
     }
-    display_ = std::make_unique<real_terminal::XDisplay>();
+    display_ = std::make_unique<test_support::XDisplay>();
     if (!display_->started()) GTEST_SKIP() << "Xvfb is not installed or did not start";
   }
 
@@ -415,7 +415,7 @@ class RealTerminal : public ::testing::TestWithParam<TerminalKind> {
     EXPECT_EQ(coloured, 0) << "pixels of colour on the text screen";
   }
 
-  std::unique_ptr<real_terminal::XDisplay> display_;
+  std::unique_ptr<test_support::XDisplay> display_;
   scripted::TempFolder root_{"halvo-terminal-root"};
   scripted::TempFolder scratch_{"halvo-terminal-out"};
   window_test::Started terminal_;

@@ -5,9 +5,11 @@
 // shutdown. Skipped where Xvfb or xdotool is not installed.
 
 #include <gtest/gtest.h>
-#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "frontend/scripted/boot_keys.h"
@@ -16,16 +18,12 @@
 #include "frontend/window/picture.h"
 #include "run_program.h"
 #include "services/screenshot.h"
-
-// Last: Xlib defines macros (None, Bool, Status) that other headers use as names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "support/x_display.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kXvfb = "/usr/bin/Xvfb";
 constexpr const char* kXdotool = "/usr/bin/xdotool";
 
 // The state trace is off in both runs, so a program's drawing stays.
@@ -34,41 +32,14 @@ const std::map<std::string, std::string> kTraceOff = {{"HALVO_TRACE", "off"}};
 class WindowOnXvfb : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (::access(kXvfb, X_OK) != 0 || ::access(kXdotool, X_OK) != 0) return;
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    xvfb_pid_ = ::fork();
-    if (xvfb_pid_ == 0) {
-      ::close(fds[0]);
-      std::freopen("/dev/null", "w", stderr);
-      const std::string fd = std::to_string(fds[1]);
-      ::execl(kXvfb, kXvfb, "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-              "tcp", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    // Xvfb writes the display number it chose once it takes clients.
-    pollfd ready{fds[0], POLLIN, 0};
-    char number[16] = {};
-    if (::poll(&ready, 1, 10'000) > 0 && ::read(fds[0], number, sizeof number - 1) > 0) {
-      display_name_ = ":" + std::to_string(std::atoi(number));
-      display_ = XOpenDisplay(display_name_.c_str());
-    }
-    ::close(fds[0]);
+    if (::access(kXdotool, X_OK) != 0) return;
+    display_ = std::make_unique<test_support::XDisplay>();
   }
 
-  static void TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-    if (xvfb_pid_ > 0) {
-      ::kill(xvfb_pid_, SIGTERM);
-      ::waitpid(xvfb_pid_, nullptr, 0);
-    }
-    xvfb_pid_ = -1;
-  }
+  static void TearDownTestSuite() { display_.reset(); }
 
   void SetUp() override {
-    if (!display_) GTEST_SKIP() << "no Xvfb or xdotool on this machine";
+    if (!display_ || !display_->started()) GTEST_SKIP() << "no Xvfb or xdotool on this machine";
   }
 
   void TearDown() override {
@@ -96,39 +67,20 @@ class WindowOnXvfb : public ::testing::Test {
   // BIN/HALVO --window started in the installation of root_.
   void StartHalvo(const std::map<std::string, std::string>& extra = {}) {
     std::map<std::string, std::string> environment = extra;
-    environment["DISPLAY"] = display_name_;
+    environment["DISPLAY"] = display_->name();
     environment["WAYLAND_DISPLAY"] = "";
     environment["SDL_VIDEODRIVER"] = "";
     environment["HALVO_FRONTEND"] = "";
     halvo_ = window_test::Start((root_.path() / "BIN/HALVO").string(), {"--window"}, root_.path(),
                                 window_test::EnvironmentWith(environment), scratch_.path());
     window_ = FindWindow(std::chrono::seconds(20));
-    ASSERT_NE(window_, 0u) << "no window named Halvo appeared; stderr: "
-                           << window_test::ReadAll(halvo_.err);
+    ASSERT_NE(window_, 0u) << "no window appeared; stderr: " << window_test::ReadAll(halvo_.err);
   }
 
-  static Window FindWindow(Clock::duration patience) {
+  unsigned long FindWindow(Clock::duration patience) const {
     const auto deadline = Clock::now() + patience;
     while (Clock::now() < deadline) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      Window found = 0;
-      if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-          char* name = nullptr;
-          if (XFetchName(display_, children[i], &name) && name) {
-            if (std::string(name) == "Halvo") found = children[i];
-            XFree(name);
-          }
-        }
-        if (children) XFree(children);
-      }
-      if (found) {
-        XWindowAttributes attributes{};
-        if (XGetWindowAttributes(display_, found, &attributes) &&
-            attributes.map_state == IsViewable)
-          return found;
-      }
+      if (const unsigned long found = display_->WindowOf(halvo_.pid)) return found;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;
@@ -137,30 +89,25 @@ class WindowOnXvfb : public ::testing::Test {
   // The window's pixels that differ from the picture as the window scales it
   // (all of them when the window cannot be read).
   long Differences(const services::RgbaImage& picture) const {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display_, window_, &attributes)) return -1;
-    XImage* image =
-        XGetImage(display_, window_, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
-    if (!image) return -1;
-    const window::PictureRect fit = window::FitPicture(attributes.width, attributes.height);
+    const std::optional<services::RgbaImage> shot = display_->Shot(window_);
+    if (!shot) return -1;
+    const window::PictureRect fit = window::FitPicture(shot->width, shot->height);
     long wrong = 0;
-    for (int y = 0; y < attributes.height; ++y) {
-      for (int x = 0; x < attributes.width; ++x) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        const unsigned shown = ((pixel & image->red_mask) >> 16) << 16 |
-                               ((pixel & image->green_mask) >> 8) << 8 | (pixel & image->blue_mask);
-        unsigned expected = 0;
+    for (int y = 0; y < shot->height; ++y) {
+      for (int x = 0; x < shot->width; ++x) {
+        const std::uint8_t* shown =
+            &shot->pixels[(static_cast<std::size_t>(y) * shot->width + x) * 4];
+        std::uint8_t expected[3] = {0, 0, 0};
         if (x >= fit.x && x < fit.x + fit.width && y >= fit.y && y < fit.y + fit.height) {
           const int px = (x - fit.x) * picture.width / fit.width;
           const int py = (y - fit.y) * picture.height / fit.height;
           const std::uint8_t* p =
               &picture.pixels[(static_cast<std::size_t>(py) * picture.width + px) * 4];
-          expected = p[0] << 16 | p[1] << 8 | p[2];
+          std::copy(p, p + 3, expected);
         }
-        if (shown != expected) ++wrong;
+        if (!std::equal(expected, expected + 3, shown)) ++wrong;
       }
     }
-    XDestroyImage(image);
     return wrong;
   }
 
@@ -181,9 +128,9 @@ class WindowOnXvfb : public ::testing::Test {
   }
 
   void Xdotool(const std::vector<std::string>& arguments) {
-    const auto run = window_test::Start(kXdotool, arguments, scratch_.path(),
-                                        window_test::EnvironmentWith({{"DISPLAY", display_name_}}),
-                                        scratch_.path());
+    const auto run = window_test::Start(
+        kXdotool, arguments, scratch_.path(),
+        window_test::EnvironmentWith({{"DISPLAY", display_->name()}}), scratch_.path());
     ASSERT_EQ(window_test::WaitFor(run.pid, 30), 0) << "xdotool " << arguments.front();
   }
 
@@ -191,19 +138,6 @@ class WindowOnXvfb : public ::testing::Test {
   void TypeLine(const std::string& line) {
     if (!line.empty()) Xdotool({"type", "--delay", "15", line});
     Xdotool({"key", "Return"});
-  }
-
-  // Asks the window to close, as its close button does.
-  void CloseWindow() {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display_, window_, False, NoEventMask, &event);
-    XFlush(display_);
   }
 
   // The text screen a scripted run shows when its keys are used up, in the
@@ -222,14 +156,12 @@ class WindowOnXvfb : public ::testing::Test {
             services::RenderRgba(session.host.screen, {true, false})};
   }
 
-  static inline pid_t xvfb_pid_ = -1;
-  static inline std::string display_name_;
-  static inline Display* display_ = nullptr;
+  static inline std::unique_ptr<test_support::XDisplay> display_;
 
   scripted::TempFolder root_{"halvo-window-root"};
   scripted::TempFolder scratch_{"halvo-window-out"};
   window_test::Started halvo_;
-  Window window_ = 0;
+  unsigned long window_ = 0;
 };
 
 TEST_F(WindowOnXvfb, BootsTakesTheLoginAndVerAndShowsTheScriptedScreen) {
@@ -247,7 +179,7 @@ TEST_F(WindowOnXvfb, BootsTakesTheLoginAndVerAndShowsTheScriptedScreen) {
                            std::chrono::seconds(20)),
             0)
       << "the prompt after ver";
-  CloseWindow();
+  display_->AskToClose(window_);
   EXPECT_EQ(window_test::WaitFor(halvo_.pid, 20), 0) << window_test::ReadAll(halvo_.err);
   halvo_.pid = -1;
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "ARR")) << "the shutdown ran";
@@ -298,7 +230,7 @@ TEST_F(WindowOnXvfb, AProgramsPictureInMode13) {
   ASSERT_GT(drawn, 8000) << "the filled box alone covers 121 x 71 pixels";
   EXPECT_EQ(WaitForPicture({picture}, std::chrono::seconds(20)), 0) << "the program's drawing";
   // Closing ends the running program and the run, with the shutdown.
-  CloseWindow();
+  display_->AskToClose(window_);
   EXPECT_EQ(window_test::WaitFor(halvo_.pid, 20), 0) << window_test::ReadAll(halvo_.err);
   halvo_.pid = -1;
   EXPECT_FALSE(std::filesystem::exists(root_.path() / "TEMP")) << "the shutdown ran";

@@ -1,17 +1,16 @@
 #pragma once
 
 // A virtual X server of the test's own (Xvfb), and what a person sees on it:
-// the windows of a process and their pixels.
+// the windows of a process, their pixels, and the close button.
 
 #include <sys/types.h>
 
 #include <optional>
 #include <string>
 
-#include "real_terminals/picture_match.h"
 #include "services/screenshot.h"
 
-namespace real_terminal {
+namespace test_support {
 
 class XDisplay {
  public:
@@ -31,6 +30,8 @@ class XDisplay {
   // The window's pixels as they are on the screen; nullopt when the window
   // is gone.
   [[nodiscard]] std::optional<services::RgbaImage> Shot(unsigned long window) const;
+  // Asks the window to close, as its close button does.
+  void AskToClose(unsigned long window) const;
 
  private:
   pid_t server_ = -1;
@@ -38,4 +39,4 @@ class XDisplay {
   void* connection_ = nullptr;  // Display*, kept out of this header
 };
 
-}  // namespace real_terminal
+}  // namespace test_support

@@ -1,4 +1,4 @@
-#include "real_terminals/x_display.h"
+#include "support/x_display.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace real_terminal {
+namespace test_support {
 
 namespace {
 
@@ -118,4 +118,18 @@ std::optional<services::RgbaImage> XDisplay::Shot(unsigned long window) const {
   return shot;
 }
 
-}  // namespace real_terminal
+void XDisplay::AskToClose(unsigned long window) const {
+  Display* display = Connection(connection_);
+  if (!display || !window) return;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+}  // namespace test_support
