@@ -9,7 +9,10 @@ constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
 }
 
 WallTime LocalWallTime() {
-  return WallClock().At(std::chrono::system_clock::now());
+  // Working out the local time reads the time zone every time: a program
+  // that asks for the time on every pass would spend most of it there.
+  thread_local WallClock clock;
+  return clock.At(std::chrono::system_clock::now());
 }
 
 WallTime WallClock::At(Reading reading) {
