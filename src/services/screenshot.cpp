@@ -29,14 +29,6 @@ std::uint8_t Expand(std::uint8_t component) {
   return static_cast<std::uint8_t>(((component & 63) * 255 + 31) / 63);
 }
 
-void Put(RgbaImage& image, int x, int y, const DacEntry& colour) {
-  const std::size_t at = (static_cast<std::size_t>(y) * image.width + x) * kBytesPerPixel;
-  image.pixels[at] = Expand(colour.r);
-  image.pixels[at + 1] = Expand(colour.g);
-  image.pixels[at + 2] = Expand(colour.b);
-  image.pixels[at + 3] = kOpaque;
-}
-
 RgbaImage Blank(int width, int height) {
   RgbaImage image;
   image.width = width;
@@ -45,25 +37,42 @@ RgbaImage Blank(int width, int height) {
   return image;
 }
 
+// A colour as the four bytes of a pixel, in memory order.
+using Pixel = std::array<std::uint8_t, kBytesPerPixel>;
+
+Pixel PixelOf(const DacEntry& colour) {
+  return {Expand(colour.r), Expand(colour.g), Expand(colour.b), kOpaque};
+}
+
+// A front end renders the text screen for every frame it shows: each cell's
+// sixteen rows go out as runs of whole pixels.
 RgbaImage RenderText(const Screen& screen, TextPhase phase) {
   const Font& font = Font8x16();
   RgbaImage image = Blank(screen.columns() * kCellWidth, screen.rows() * font.height);
+  std::array<Pixel, kTextColours> colours{};
+  for (int i = 0; i < kTextColours; ++i) colours[i] = PixelOf(kDefaultPalette[i]);
+  const bool cursor_on = phase.cursor_shown && screen.cursor_visible();
+  const int cursor_row = screen.row();
+  const int cursor_column = screen.column();
+  const std::size_t stride = static_cast<std::size_t>(image.width) * kBytesPerPixel;
   for (int row = 1; row <= screen.rows(); ++row) {
     for (int column = 1; column <= screen.columns(); ++column) {
       const Cell& cell = screen.cell(row, column);
-      const DacEntry& ink = kDefaultPalette[cell.attr % kTextColours];
-      const DacEntry& paper = kDefaultPalette[(cell.attr >> 4) & 7];
+      const Pixel& ink = colours[cell.attr % kTextColours];
+      const Pixel& paper = colours[(cell.attr >> 4) & 7];
       const auto glyph = font.Glyph(cell.ch);
       const bool hidden = (cell.attr & kBlinkBit) && !phase.blink_visible;
-      const bool cursor = phase.cursor_shown && screen.cursor_visible() && row == screen.row() &&
-                          column == screen.column();
-      const int left = (column - 1) * kCellWidth;
-      const int top = (row - 1) * font.height;
+      const bool cursor = cursor_on && row == cursor_row && column == cursor_column;
+      std::uint8_t* top = image.pixels.data() +
+                          static_cast<std::size_t>(row - 1) * font.height * stride +
+                          static_cast<std::size_t>(column - 1) * kCellWidth * kBytesPerPixel;
       for (int y = 0; y < font.height; ++y) {
         const bool cursor_line = cursor && y >= kCursorFirstLine && y <= kCursorLastLine;
-        for (int x = 0; x < kCellWidth; ++x) {
-          const bool lit = cursor_line || (!hidden && ((glyph[y] << x) & 0x80));
-          Put(image, left + x, top + y, lit ? ink : paper);
+        const unsigned bits = cursor_line ? 0xFFu : hidden ? 0u : glyph[y];
+        std::uint8_t* out = top + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < kCellWidth; ++x, out += kBytesPerPixel) {
+          const Pixel& colour = ((bits << x) & 0x80) ? ink : paper;
+          std::copy(colour.begin(), colour.end(), out);
         }
       }
     }
@@ -76,11 +85,8 @@ RgbaImage RenderText(const Screen& screen, TextPhase phase) {
 // them after a mode set.
 RgbaImage RenderGraphics(const Vga& vga) {
   RgbaImage image = Blank(vga.width(), vga.height());
-  std::array<std::array<std::uint8_t, kBytesPerPixel>, 256> colours{};
-  for (std::size_t i = 0; i < colours.size(); ++i) {
-    const DacEntry& entry = vga.dac()[i];
-    colours[i] = {Expand(entry.r), Expand(entry.g), Expand(entry.b), kOpaque};
-  }
+  std::array<Pixel, 256> colours{};
+  for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = PixelOf(vga.dac()[i]);
   auto out = image.pixels.begin();
   for (int y = 0; y < vga.height(); ++y) {
     for (int x = 0; x < vga.width(); ++x) {
