@@ -214,3 +214,36 @@ TEST(WindowPicture, TextModeShowsTheCursorAndTheBlinkPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a frame repaints: for each band of 16 rows the columns from the first
+// to the last changed pixel; a picture that stayed repaints nothing.
+TEST(WindowPicture, AFrameRepaintsTheChangedSpanOfEachBand) {
+  const services::RgbaImage before = Numbered(80, 50);
+  struct Case {
+    std::string name;
+    std::vector<std::pair<int, int>> changed;  // pixels given another colour
+    std::vector<PictureRect> expected;
+  };
+  const std::vector<Case> cases = {
+      {"nothing", {}, {}},
+      {"one pixel", {{5, 3}}, {{5, 0, 1, 16}}},
+      {"two in a band", {{70, 15}, {2, 1}}, {{2, 0, 69, 16}}},
+      {"the first and last columns", {{0, 20}, {79, 31}}, {{0, 16, 80, 16}}},
+      {"two bands", {{10, 17}, {11, 40}}, {{10, 16, 1, 16}, {11, 32, 1, 16}}},
+      {"the short last band", {{40, 49}}, {{40, 48, 1, 2}}},
+  };
+  for (const Case& c : cases) {
+    services::RgbaImage after = before;
+    for (const auto& [x, y] : c.changed)
+      after.pixels[(static_cast<std::size_t>(y) * 80 + x) * 4 + 2] ^= 0xFF;
+    const std::vector<PictureRect> areas = window::ChangedAreas(before, after);
+    std::string shown, expected;
+    for (const PictureRect& r : areas) shown += Show(r) + "; ";
+    for (const PictureRect& r : c.expected) expected += Show(r) + "; ";
+    EXPECT_EQ(shown, expected) << c.name;
+  }
+}
+
+}  // namespace

@@ -25,6 +25,11 @@ double NextMultiple(double seconds, int frames) {
   return next / kTextRefreshHz;
 }
 
+// The height of a band of ChangedAreas: a text row, so that a change within
+// one row repaints that row's band alone.
+constexpr int kBandHeight = 16;
+constexpr int kPixelBytes = 4;
+
 }  // namespace
 
 PictureRect FitPicture(int area_width, int area_height) {
@@ -60,6 +65,36 @@ double NextPhaseChange(double seconds, bool cursor, bool blinking_cells) {
   if (cursor) return NextMultiple(seconds, kCursorFrames);
   if (blinking_cells) return NextMultiple(seconds, kBlinkFrames);
   return -1;
+}
+
+std::vector<PictureRect> ChangedAreas(const services::RgbaImage& before,
+                                      const services::RgbaImage& after) {
+  std::vector<PictureRect> areas;
+  const std::size_t row_bytes = static_cast<std::size_t>(after.width) * kPixelBytes;
+  for (int top = 0; top < after.height; top += kBandHeight) {
+    const int bottom = std::min(after.height, top + kBandHeight);
+    int left = after.width;
+    int right = 0;
+    for (int y = top; y < bottom; ++y) {
+      const std::uint8_t* was = before.pixels.data() + y * row_bytes;
+      const std::uint8_t* is = after.pixels.data() + y * row_bytes;
+      if (std::equal(is, is + row_bytes, was)) continue;
+      int first = 0;
+      while (std::equal(is + first * kPixelBytes, is + (first + 1) * kPixelBytes,
+                        was + first * kPixelBytes)) {
+        ++first;
+      }
+      int last = after.width - 1;
+      while (std::equal(is + last * kPixelBytes, is + (last + 1) * kPixelBytes,
+                        was + last * kPixelBytes)) {
+        --last;
+      }
+      left = std::min(left, first);
+      right = std::max(right, last + 1);
+    }
+    if (left < right) areas.push_back({left, top, right - left, bottom - top});
+  }
+  return areas;
 }
 
 }  // namespace window

@@ -3,6 +3,7 @@
 // Where and how the VGA picture sits in the window, and the adapter's blink.
 
 #include <cstdint>
+#include <vector>
 
 #include "services/screenshot.h"
 
@@ -38,6 +39,12 @@ inline constexpr int kBlinkFrames = 16;
 // cursor's if it is shown, else the blinking cells'; a negative value when
 // neither shows.
 [[nodiscard]] double NextPhaseChange(double seconds, bool cursor, bool blinking_cells);
+
+// The parts of a picture that changed from before to after (pictures of one
+// size): for every band of rows one rectangle, from the first to the last
+// pixel column that differs in any of its rows; none for a band that stayed.
+[[nodiscard]] std::vector<PictureRect> ChangedAreas(const services::RgbaImage& before,
+                                                    const services::RgbaImage& after);
 
 }  // namespace window
 

@@ -22,8 +22,6 @@ constexpr int kMinimumHeight = 240;
 constexpr int kFallbackRefreshHz = 60;
 constexpr int kBytesPerPixel = 4;
 constexpr std::uint8_t kBlinkBit = 0x80;
-// Beyond this many blinking cells one repaint of the whole window is cheaper.
-constexpr std::size_t kMostBlinkAreas = 64;
 // A program polling the keyboard in a loop looks at the window's events at
 // most this often: often enough that no key waits, rarely enough that the
 // loop keeps its speed.
@@ -120,57 +118,78 @@ void WindowFrontend::Stop() {
   if (!window_) return;
   SDL_DestroyWindow(window_);
   window_ = nullptr;
-  shown_width_ = shown_height_ = 0;
+  shown_ = {};
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void WindowFrontend::Attach(services::Screen& screen) {
   screen_ = &screen;
-  screen.set_change_hook([this] { Present(*screen_, false); });
+  screen.set_change_hook([this] { PresentIfDue(SteadyClock::now()); });
 }
 
-services::TextPhase WindowFrontend::PhaseNow() const {
-  return PhaseAt(std::chrono::duration<double>(SteadyClock::now() - opened_).count());
+services::TextPhase WindowFrontend::PhaseAt(SteadyClock::time_point now) const {
+  return window::PhaseAt(std::chrono::duration<double>(now - opened_).count());
 }
 
-bool WindowFrontend::Stale(const services::Screen& screen) const {
+bool WindowFrontend::Stale(const services::Screen& screen, SteadyClock::time_point now) const {
   if (!window_ || closed_) return false;
   if (redraw_ || screen.generation() != shown_generation_) return true;
   if (!blinking_) return false;
-  const services::TextPhase phase = PhaseNow();
+  const services::TextPhase phase = PhaseAt(now);
   return (cursor_shown_ && phase.cursor_shown != shown_phase_.cursor_shown) ||
          (cells_blink_ && phase.blink_visible != shown_phase_.blink_visible);
 }
 
 void WindowFrontend::Present(const services::Screen& screen, bool force) {
+  PresentAt(screen, force, SteadyClock::now());
+}
+
+void WindowFrontend::PresentAt(const services::Screen& screen, bool force,
+                               SteadyClock::time_point now) {
   // Keys already typed (a paste, typing ahead) make a wait that will not
   // wait: its frame is no more urgent than any other.
   if (force && !keys_.empty()) force = false;
-  if (!force && SteadyClock::now() - last_frame_ < frame_interval_) return;
-  if (!Stale(screen)) return;
-  Draw(screen);
+  if (!force && now - last_frame_ < frame_interval_) return;
+  if (!Stale(screen, now)) return;
+  Draw(screen, now);
 }
 
-void WindowFrontend::PresentIfDue() {
-  if (screen_) Present(*screen_, false);
+void WindowFrontend::PresentIfDue(SteadyClock::time_point now) {
+  if (screen_) PresentAt(*screen_, false, now);
 }
 
-void WindowFrontend::Draw(const services::Screen& screen) {
+WindowFrontend::SteadyClock::time_point WindowFrontend::PollReading() {
+  if (reading_unused_) {
+    reading_unused_ = false;
+    return reading_;
+  }
+  return SteadyClock::now();
+}
+
+void WindowFrontend::Draw(const services::Screen& screen, SteadyClock::time_point now) {
   // A program that computes for long without reading keys still keeps its
   // window alive: every frame takes the waiting events.
   PumpEvents({});
   if (!window_ || closed_) return;
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface) return;
-  const services::TextPhase phase = PhaseNow();
+  const services::TextPhase phase = PhaseAt(now);
   const services::RgbaImage& image = Picture(screen, phase);
   const PictureRect fit = FitPicture(surface->w, surface->h);
-  const bool whole = redraw_ || screen.generation() != shown_generation_ ||
-                     image.width != shown_width_ || image.height != shown_height_;
+  // Only what differs from the picture shown is painted again: a program
+  // that rewrites its screen in every step changes a few cells a frame, and
+  // a blink changes the blinking cells.
   std::vector<PictureRect> areas;
-  if (!whole) areas = BlinkAreas(screen, phase, image, fit);
-  if (whole || areas.size() > kMostBlinkAreas) areas = {{0, 0, surface->w, surface->h}};
-  Paint(surface, image, fit, areas);
+  if (redraw_ || image.width != shown_.width || image.height != shown_.height) {
+    areas = {{0, 0, surface->w, surface->h}};
+  } else {
+    for (const PictureRect& part : ChangedAreas(shown_, image))
+      areas.push_back(WindowAreaOf(part, image.width, image.height, fit));
+  }
+  if (!areas.empty()) {
+    Paint(surface, image, fit, areas);
+    shown_ = image;
+  }
 
   const bool text = screen.vga().mode() == services::VideoMode::kText;
   cursor_shown_ = text && screen.cursor_visible();
@@ -178,8 +197,6 @@ void WindowFrontend::Draw(const services::Screen& screen) {
   blinking_ = cursor_shown_ || cells_blink_;
   shown_generation_ = screen.generation();
   shown_phase_ = phase;
-  shown_width_ = image.width;
-  shown_height_ = image.height;
   redraw_ = false;
   last_frame_ = SteadyClock::now();
 }
@@ -193,32 +210,6 @@ const services::RgbaImage& WindowFrontend::Picture(const services::Screen& scree
   auto& picture = pictures_[(phase.cursor_shown ? 2 : 0) + (phase.blink_visible ? 1 : 0)];
   if (!picture) picture = services::RenderRgba(screen, phase);
   return *picture;
-}
-
-std::vector<PictureRect> WindowFrontend::BlinkAreas(const services::Screen& screen,
-                                                    const services::TextPhase& phase,
-                                                    const services::RgbaImage& image,
-                                                    const PictureRect& fit) const {
-  std::vector<PictureRect> areas;
-  const int cell_width = image.width / screen.columns();
-  const int cell_height = image.height / screen.rows();
-  const auto add = [&](int row, int column) {
-    const PictureRect cell{(column - 1) * cell_width, (row - 1) * cell_height, cell_width,
-                           cell_height};
-    areas.push_back(WindowAreaOf(cell, image.width, image.height, fit));
-  };
-  if (cursor_shown_ && phase.cursor_shown != shown_phase_.cursor_shown &&
-      screen.row() <= screen.rows() && screen.column() <= screen.columns()) {
-    add(screen.row(), screen.column());
-  }
-  if (cells_blink_ && phase.blink_visible != shown_phase_.blink_visible) {
-    for (int row = 1; row <= screen.rows(); ++row) {
-      for (int column = 1; column <= screen.columns(); ++column) {
-        if (screen.cell(row, column).attr & kBlinkBit) add(row, column);
-      }
-    }
-  }
-  return areas;
 }
 
 void WindowFrontend::Paint(SDL_Surface* surface, const services::RgbaImage& image,
@@ -257,8 +248,8 @@ void WindowFrontend::Paint(SDL_Surface* surface, const services::RgbaImage& imag
 
 void WindowFrontend::PumpEvents(SteadyClock::time_point wait_until) {
   SDL_Event event;
-  const auto now = SteadyClock::now();
-  if (wait_until > now) {
+  if (wait_until != SteadyClock::time_point{} && wait_until > SteadyClock::now()) {
+    const auto now = SteadyClock::now();
     if (wait_until == SteadyClock::time_point::max()) {
       if (SDL_WaitEvent(&event)) Handle(event);
     } else {
@@ -329,8 +320,9 @@ WindowFrontend::SteadyClock::time_point WindowFrontend::NextWake() const {
 }
 
 std::string WindowFrontend::PollKey() {
-  PresentIfDue();
-  if (keys_.empty() && SteadyClock::now() - last_pump_ >= kPumpInterval) PumpEvents({});
+  const SteadyClock::time_point now = PollReading();
+  PresentIfDue(now);
+  if (keys_.empty() && now - last_pump_ >= kPumpInterval) PumpEvents({});
   if (closed_) throw services::EndRequested{};
   if (keys_.empty()) return {};
   std::string key = std::move(keys_.front());
@@ -348,14 +340,26 @@ std::string WindowFrontend::WaitKey() {
       keys_.pop_front();
       return key;
     }
-    PresentIfDue();
+    PresentIfDue(SteadyClock::now());
     PumpEvents(NextWake());
   }
 }
 
 services::WallTime WindowFrontend::Now() {
-  PresentIfDue();
-  return services::LocalWallTime();
+  reading_ = SteadyClock::now();
+  PresentIfDue(reading_);
+  reading_unused_ = true;
+  return WallTimeAt(reading_);
+}
+
+services::WallTime WindowFrontend::WallTimeAt(SteadyClock::time_point now) {
+  if (!wall_anchored_ || now < wall_anchor_ || now - wall_anchor_ >= std::chrono::seconds(1)) {
+    wall_anchor_ = now;
+    system_anchor_ = std::chrono::system_clock::now();
+    wall_anchored_ = true;
+  }
+  return wall_.At(system_anchor_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                       now - wall_anchor_));
 }
 
 void WindowFrontend::Sleep(double seconds) {
@@ -363,8 +367,9 @@ void WindowFrontend::Sleep(double seconds) {
   const auto deadline = SteadyClock::now() + std::chrono::duration_cast<SteadyClock::duration>(
                                                  std::chrono::duration<double>(seconds));
   for (;;) {
-    PresentIfDue();
-    if (SteadyClock::now() >= deadline) return;
+    const SteadyClock::time_point now = SteadyClock::now();
+    PresentIfDue(now);
+    if (now >= deadline) return;
     PumpEvents(std::min(deadline, NextWake()));
   }
 }

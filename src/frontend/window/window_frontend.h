@@ -51,19 +51,21 @@ class WindowFrontend : public services::Frontend {
  private:
   using SteadyClock = std::chrono::steady_clock;
 
-  void Draw(const services::Screen& screen);
+  void Draw(const services::Screen& screen, SteadyClock::time_point now);
   // The screen's picture in a blink phase. A blinking cursor on a screen
   // that does not change shows two pictures in turn, each made once.
   const services::RgbaImage& Picture(const services::Screen& screen,
                                      const services::TextPhase& phase);
-  // The window areas of the cells whose look changed with the blink phase.
-  [[nodiscard]] std::vector<PictureRect> BlinkAreas(const services::Screen& screen,
-                                                    const services::TextPhase& phase,
-                                                    const services::RgbaImage& image,
-                                                    const PictureRect& fit) const;
   void Paint(SDL_Surface* surface, const services::RgbaImage& image, const PictureRect& fit,
              const std::vector<PictureRect>& areas);
-  void PresentIfDue();
+  // Presents as Present does, at a reading of the clock the caller took.
+  void PresentAt(const services::Screen& screen, bool force, SteadyClock::time_point now);
+  void PresentIfDue(SteadyClock::time_point now);
+  // The clock for a look at the keyboard: the reading the last Now took if
+  // nothing used it yet, so that a pass of the run loop reads it once.
+  [[nodiscard]] SteadyClock::time_point PollReading();
+  // The time of day at a reading of the steady clock.
+  [[nodiscard]] services::WallTime WallTimeAt(SteadyClock::time_point now);
   // Takes every waiting event; with wait_until in the future, first waits
   // for one until then.
   void PumpEvents(SteadyClock::time_point wait_until);
@@ -72,13 +74,12 @@ class WindowFrontend : public services::Frontend {
   // The next moment something must be drawn without an event: a frame the
   // rate bound held back, the blink of the cursor or of blinking cells.
   [[nodiscard]] SteadyClock::time_point NextWake() const;
-  [[nodiscard]] services::TextPhase PhaseNow() const;
+  [[nodiscard]] services::TextPhase PhaseAt(SteadyClock::time_point now) const;
   // True when what the window shows is no longer the screen as it looks now.
-  [[nodiscard]] bool Stale(const services::Screen& screen) const;
+  [[nodiscard]] bool Stale(const services::Screen& screen, SteadyClock::time_point now) const;
 
   SDL_Window* window_ = nullptr;
-  int shown_width_ = 0;  // the size of the picture shown, 0 before the first
-  int shown_height_ = 0;
+  services::RgbaImage shown_;  // the picture the window shows, empty before the first
 
   const services::Screen* screen_ = nullptr;
   KeyTranslator translator_;
@@ -92,6 +93,14 @@ class WindowFrontend : public services::Frontend {
   SteadyClock::time_point opened_{};
   SteadyClock::time_point last_frame_{};
   SteadyClock::time_point last_pump_{};
+  SteadyClock::time_point reading_{};  // the last Now's
+  bool reading_unused_ = false;
+  // The system clock is read once a second and carried forward by the
+  // steady clock in between: one clock read a pass, not two.
+  SteadyClock::time_point wall_anchor_{};
+  std::chrono::system_clock::time_point system_anchor_{};
+  bool wall_anchored_ = false;
+  services::WallClock wall_;
   SteadyClock::duration frame_interval_{};
   std::uint64_t shown_generation_ = ~std::uint64_t{0};
   services::TextPhase shown_phase_{};
