@@ -91,7 +91,7 @@ Result RunOnce(const std::string& source, bool kit, int programs) {
 
   shell::RunState run;
   const auto start = std::chrono::steady_clock::now();
-  shell::RunLoop(sys, run, [](core::System& s, int process) { execute::RunKSCMD(s, process); });
+  shell::RunLoop(sys, run, &execute::RunStep);
   const auto end = std::chrono::steady_clock::now();
   return {std::chrono::duration<double>(end - start).count(), run.cycles};
 }

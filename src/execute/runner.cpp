@@ -160,7 +160,7 @@ bool InSwapFile(const core::System& sys, std::int16_t handle) {
 // blocks in kit memory): nothing in it can fail, so the error context the
 // step would set and clear again cannot be seen, and is not made. False, with
 // nothing done, for any other step. The trace is owed as in every step.
-bool QuietStep(core::System& sys, int process) {
+[[gnu::always_inline]] inline bool QuietStep(core::System& sys, int process) {
   core::ProcessRecord& record = RecordOf(sys, process);
   const std::int32_t at = record.BufferLoc;  // 1-based: the command byte
   // The command and count bytes inside the window.
@@ -265,6 +265,15 @@ void RunKSCMD(core::System& sys, int process, TracePainting painting) {
     return;
   }
   FullStep(sys, process, painting);
+}
+
+void RunStep(core::System& sys, int process) {
+  const auto& state = sys.state;
+  if (process >= 1 && process <= state.nThreads && !IsEndKey(state.KeyCode) &&
+      QuietStep(sys, process)) {
+    return;
+  }
+  FullStep(sys, process, TracePainting::kWhenSeen);
 }
 
 void CallEndKS(core::System& sys, int process) {

@@ -46,6 +46,10 @@ enum class TracePainting {
 // a process number that names no loaded program.
 void RunKSCMD(core::System& sys, int process, TracePainting painting = TracePainting::kWhenSeen);
 
+// RunKSCMD with the trace painted when it is seen: the step the run loop
+// takes, as a plain function so that the loop can call it without a wrapper.
+void RunStep(core::System& sys, int process);
+
 // Ends the program: its blocks are freed and the last record moves into its
 // place, so the loaded programs stay records 0 to nThreads - 1.
 void CallEndKS(core::System& sys, int process);

@@ -33,7 +33,11 @@ void QueueKey(core::System& sys, std::string_view key) {
   }
 }
 
-void RunLoop(core::System& sys, RunState& run, const StepFunction& step) {
+namespace {
+
+// The loop with step as a callable: a StepPointer or the StepFunction.
+template <class Step>
+void Loop(core::System& sys, RunState& run, const Step& step) {
   auto& state = sys.state;
   // An end key read in the last pass of the run before must not end this
   // one at its first step.
@@ -60,6 +64,15 @@ void RunLoop(core::System& sys, RunState& run, const StepFunction& step) {
     }
     if (state.nThreads <= run.count_before) break;
   }
+}
+
+}  // namespace
+
+void RunLoop(core::System& sys, RunState& run, const StepFunction& step) {
+  if (const StepPointer* direct = step.target<StepPointer>(); direct && *direct) {
+    return Loop(sys, run, *direct);
+  }
+  Loop(sys, run, step);
 }
 
 }  // namespace shell

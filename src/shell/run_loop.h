@@ -22,6 +22,9 @@ struct RunState {
 };
 
 using StepFunction = std::function<void(core::System&, int process_number)>;
+// A step that is a plain function is called by the loop without the
+// std::function's own call.
+using StepPointer = void (*)(core::System&, int process_number);
 
 // The scheduler: one step for every loaded process per pass, then one key
 // poll that publishes KeyCode/LastKeyCode and feeds the processes' key

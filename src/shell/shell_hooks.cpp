@@ -14,7 +14,7 @@ ShellHooks DefaultShellHooks() {
   hooks.load_program = [](core::System& sys, const std::string& id) {
     execute::LoadProgram(sys, id);
   };
-  hooks.run_step = [](core::System& sys, int process) { execute::RunKSCMD(sys, process); };
+  hooks.run_step = &execute::RunStep;
   hooks.compile_script = [](core::System& sys, const std::string& source,
                             const std::string& output) {
     (void)compiler::CompileScript(sys, source, output);
