@@ -80,6 +80,7 @@ class Compile {
 
   std::int16_t Run() {
     start_ = sys_.clock().Timer();
+    write_through_ = !sys_.files().FolderExists(kWorkFolder);
     const std::int16_t result = Passes();
     Finish(result);
     return result;
@@ -116,8 +117,8 @@ class Compile {
     pass_.variables.Create(sys_);
     pass_.labels.Create(sys_);
     TranslateCommands(sys_, commands, lines, pass_);
-    WriteHostFile(sys_, kIntermediateFile, pass_.intermediate);
-    WriteHostFile(sys_, kConstantsFile, pass_.constants.file_bytes());
+    WriteWorkFile(kIntermediateFile, pass_.intermediate);
+    WriteWorkFile(kConstantsFile, pass_.constants.file_bytes());
     if (pass_.result != kCompileOk) return pass_.result;
 
     const FinalCode final_code = ResolveJumps(sys_, commands, pass_.intermediate);
@@ -128,14 +129,20 @@ class Compile {
     WriteAndImport(kListingFile, DebugListing(commands, final_code.code),
                    source_path_ + std::string(kListingSuffix));
 
-    const std::string body = final_code.code + ks5x::EncodeConstantPool(pass_.constants.lines());
-    WriteHostFile(sys_, kBodyFile, body);
-    const std::string packed = ks5x::LzwPack(body);
-    WriteHostFile(sys_, kPackedFile, packed);
-    const std::string program = EncodeProgramHeader(Header(final_code, body)) + packed;
-    WriteAndImport(kCompiledFile, program, executable_path_);
-    if (!Stored(executable_path_, program.size())) return kExecutableNotStored;
-    executable_size_ = static_cast<std::int64_t>(program.size());
+    std::string body = final_code.code + ks5x::EncodeConstantPool(pass_.constants.lines());
+    std::string packed = ks5x::LzwPack(body);
+    const ks5x::ProgramHeader header = Header(final_code, body);
+    WriteWorkFile(kBodyFile, std::move(body));
+    std::string program = EncodeProgramHeader(header) + packed;
+    WriteWorkFile(kPackedFile, std::move(packed));
+    const std::size_t program_size = program.size();
+    // A virtual file written from memory is known to be stored; one imported
+    // from the host file is looked at.
+    if (!WriteAndImport(kCompiledFile, std::move(program), executable_path_) ||
+        (write_through_ && !Stored(executable_path_, program_size))) {
+      return kExecutableNotStored;
+    }
+    executable_size_ = static_cast<std::int64_t>(program_size);
 
     double elapsed = sys_.clock().Timer() + kTimingBias - start_;
     if (elapsed < 0) elapsed += kSecondsPerDay;
@@ -143,12 +150,33 @@ class Compile {
     return kCompileOk;
   }
 
-  // Writes the work file, then gives the virtual file its bytes. When the host
-  // file holds them all they are handed over from memory, which is what
-  // reading the file back would give; otherwise (a write that failed, a
-  // missing folder) the file is imported as it stands.
-  void WriteAndImport(std::string_view host_path, std::string_view bytes,
+  // A work file that a compile which succeeds deletes again. Where TEMP
+  // exists it is only kept in memory until the compile ends: an error writes
+  // every one made so far, as they have always stayed after an error, and a
+  // success writes none of them, so that a compile costs no file made only
+  // to be removed. Without TEMP each write goes to the host straight away
+  // and fails there as it always has.
+  void WriteWorkFile(std::string_view host_path, std::string bytes) {
+    if (write_through_) {
+      WriteHostFile(sys_, host_path, bytes);
+    } else {
+      work_files_.emplace_back(host_path, std::move(bytes));
+    }
+  }
+
+  // Gives the virtual file the bytes of a work file. Written through, the
+  // host file is written first and the bytes handed over from memory when
+  // the host file holds them all, which is what reading the file back would
+  // give; otherwise (a write that failed, a missing folder) the file is
+  // imported as it stands. False when the virtual file was certainly not
+  // written.
+  bool WriteAndImport(std::string_view host_path, std::string bytes,
                       std::string_view virtual_path) {
+    if (!write_through_) {
+      const bool written = hlvfs::ReplaceVFile(sys_, virtual_path, bytes);
+      WriteWorkFile(host_path, std::move(bytes));
+      return written;
+    }
     WriteHostFile(sys_, host_path, bytes);
     std::error_code ec;
     const auto size = std::filesystem::file_size(sys_.files().Resolve(host_path), ec);
@@ -157,6 +185,7 @@ class Compile {
     } else {
       hlvfs::ImportHostFile(sys_, host_path, virtual_path);
     }
+    return true;
   }
 
   ks5x::ProgramHeader Header(const FinalCode& final_code, const std::string& body) const {
@@ -261,19 +290,35 @@ class Compile {
     if (result == kCompileOk) {
       for (const std::string_view path : {kIntermediateFile, kConstantsFile, kBodyFile, kPackedFile,
                                           kCompiledFile, kListingFile}) {
-        files.Kill(path);
+        // Only an earlier compile's file can be there to go.
+        if (write_through_ || !files.RemoveIfThere(path)) files.Kill(path);
       }
+    } else {
+      for (const auto& [path, bytes] : work_files_) WriteHostFile(sys_, path, bytes);
     }
-    WriteAndImport(kReportFile, StoredText(ReportLines(result)), kReportPath);
+    work_files_.clear();
+    const std::string report = StoredText(ReportLines(result));
+    if (write_through_) {
+      WriteAndImport(kReportFile, report, kReportPath);
+    } else {
+      // The report's host file would be written, imported and deleted: the
+      // report goes to its virtual file from memory.
+      (void)hlvfs::ReplaceVFile(sys_, kReportPath, report);
+    }
     pass_.variables.Delete(sys_);
     pass_.labels.Delete(sys_);
-    files.Kill(kReportFile);
+    if (write_through_ || !files.RemoveIfThere(kReportFile)) files.Kill(kReportFile);
   }
 
   core::System& sys_;
   const std::string source_path_;
   const std::string executable_path_;
   double start_ = 0;
+  // Whether the work files are written as they are made (no TEMP folder).
+  bool write_through_ = false;
+  // The work files made so far that a successful compile deletes, in the
+  // order they were made.
+  std::vector<std::pair<std::string_view, std::string>> work_files_;
   CommandPass pass_;
   std::int64_t source_size_ = 0;
   std::int64_t executable_size_ = 0;

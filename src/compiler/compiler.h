@@ -31,6 +31,7 @@ inline constexpr std::int16_t kSymbolTableFull = -9;
 
 // Work files, all in the host folder TEMP. The five pass files stay until the
 // next compile; the others go after a compile that succeeds.
+inline constexpr std::string_view kWorkFolder = "TEMP";
 inline constexpr std::string_view kProcDivFile = "Temp/ProcDiv.HFF";
 inline constexpr std::string_view kMainDivFile = "Temp/MainDiv.HFF";
 inline constexpr std::string_view kProcAllFile = "Temp/ProcAll.HFF";

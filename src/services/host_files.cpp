@@ -464,6 +464,11 @@ void HostFiles::Kill(std::string_view mask) {
   }
 }
 
+bool HostFiles::RemoveIfThere(std::string_view path) const {
+  if (!ValidRelative(path)) return false;
+  return ::unlink(Resolve(path).c_str()) == 0 || errno == ENOENT;
+}
+
 void HostFiles::MakeFolder(std::string_view path) {
   if (!ValidRelative(path)) {
     Fail(err::kBadFileName);

@@ -99,6 +99,11 @@ class HostFiles {
   // Deletes the files matching a DOS wildcard mask ("TEMP/*.*", "ARR/A?.ARR");
   // no match is error 53.
   void Kill(std::string_view mask);
+  // Deletes the file at path if there is one, reporting nothing: true when no
+  // file is there now. False, having deleted nothing, when something is there
+  // that does not go (a folder, a file the host keeps): the caller then
+  // deletes it with Kill, which reports why.
+  [[nodiscard]] bool RemoveIfThere(std::string_view path) const;
   void MakeFolder(std::string_view path);    // exists: 75, parent missing: 76
   void RemoveFolder(std::string_view path);  // missing: 76, not empty: 75
   // Copies a whole folder tree to another place (the crash screen's save).

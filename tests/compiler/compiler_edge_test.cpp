@@ -261,4 +261,23 @@ TEST_F(CompilerEdges, SymbolTablesThatOverflowFailTheCompile) {
   ASSERT_EQ(Compile(source + "dsp 8191"), compiler::kSymbolTableFull);
 }
 
+TEST_F(CompilerEdges, WithoutTheWorkFolderNothingIsStored) {
+  // Every work file fails to be written, so there is nothing to import: the
+  // compile ends as one whose program could not be stored, and leaves no
+  // program, listing, report or table behind.
+  WriteVFile("prog", "%set a, 10\r\ndsp a\r\n");
+  std::filesystem::remove_all(session.root / "TEMP");
+  EXPECT_EQ(compiler::CompileScript(sys, "prog", "prog.ks5"), compiler::kExecutableNotStored);
+  EXPECT_FALSE(ReadVFile("prog.ks5"));
+  EXPECT_FALSE(ReadVFile("prog.debug"));
+  EXPECT_FALSE(ReadVFile(compiler::kReportPath));
+  EXPECT_EQ(ArrayFileCount(), 0u);
+
+  // With the folder back the same source compiles.
+  sys.files().MakeFolder("TEMP");
+  EXPECT_EQ(compiler::CompileScript(sys, "prog", "prog.ks5"), compiler::kCompileOk);
+  EXPECT_TRUE(ReadProgram());
+  EXPECT_FALSE(HostExists("TEMP/cc.c"));
+}
+
 }  // namespace

@@ -173,6 +173,30 @@ TEST(HostFiles, KillFindsAPlainNameInAnyCase) {
   EXPECT_EQ(left, (std::vector<std::string>{"KEEP.C", "SUB"}));
 }
 
+// RemoveIfThere answers whether the name is free now and never reports:
+// what it cannot delete stays for Kill to report.
+TEST(HostFiles, RemoveIfThereLeavesWhatItCannotDelete) {
+  Fixture f;
+  f.files.MakeFolder("TEMP");
+  f.files.MakeFolder("TEMP/SUB");
+  { auto out = f.files.Open("TEMP/cc.c", OpenMode::kOutput); }
+  struct Case {
+    const char* path;
+    bool free;
+  };
+  const Case cases[] = {
+      {"Temp/CC.c", true},    // there: deleted
+      {"TEMP/cc.c", true},    // no longer there
+      {"NOSUCH/cc.c", true},  // no folder, so no file either
+      {"TEMP/SUB", false},    // a folder is not deleted
+      {"../cc.c", false},     // outside the installation folder
+  };
+  for (const Case& c : cases) EXPECT_EQ(f.files.RemoveIfThere(c.path), c.free) << c.path;
+  EXPECT_FALSE(fs::exists(f.session.root / "TEMP" / "CC.C"));
+  EXPECT_TRUE(fs::is_directory(f.session.root / "TEMP" / "SUB"));
+  EXPECT_TRUE(f.errors.empty());
+}
+
 TEST(HostFiles, CloseAllLeavesHandlesHarmless) {
   Fixture f;
   auto out = f.files.Open("a.txt", OpenMode::kOutput);
