@@ -1,6 +1,8 @@
 #include "display/bitmap.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <numeric>
 #include <utility>
 #include <vector>
@@ -69,9 +71,9 @@ class BitmapWriter {
   }
 
   // The file has ended: every pixel still to come is a zero. Their writes all
-  // store the same value, so only which bytes they reach matters; rows repeat
-  // their places in the segment after a period, and a row of 64 KiB or more
-  // reaches every byte.
+  // store the same value, so only which bytes they reach matters: the rest
+  // of a cut row, then whole rows, which repeat their places in the segment
+  // after a period.
   void FinishWithZeros() {
     if (done() || transparent_ == 0) return;
     const std::int64_t row = row_;
@@ -80,55 +82,67 @@ class BitmapWriter {
     const std::int64_t step = SegmentOffset(bytes_per_line_);
     const std::int64_t period = kSegmentSize / std::gcd(step, kSegmentSize);
     const std::int64_t rows = std::min(height_ - first_whole_row, period);
-    // Hands each run of the segment the zeros reach to put as [from, to); a
-    // run that passes the segment's end comes in two.
-    const auto each_run = [&](const auto& put) {
-      const auto mark = [&](std::int64_t start, std::int64_t count) {
-        count = std::min(count, kSegmentSize);
-        const std::int64_t from = SegmentOffset(start);
-        const std::int64_t to = from + count;
-        if (to <= kSegmentSize) {
-          put(from, to);
-        } else {
-          put(from, kSegmentSize);
-          put(0, to - kSegmentSize);
-        }
-      };
-      if (partial_row) mark(RowStart(row) + x_, width_ - x_);
-      for (std::int64_t r = 0; r < rows; ++r) mark(RowStart(first_whole_row + r), width_);
-    };
+    const std::int64_t width = std::min(width_, kSegmentSize);
     row_ = height_;
+    if (partial_row) Clear(RowStart(row) + x_, width_ - x_);
+    if (rows <= 0) return;
 
-    // A few runs are sorted and cleared one after the other; many would cost
-    // more to sort than one pass over the segment counting the runs open at
-    // each byte.
-    constexpr std::int64_t kFewRows = 128;
-    if (rows <= kFewRows) {
-      std::vector<std::pair<std::int64_t, std::int64_t>> runs;
-      each_run([&](std::int64_t from, std::int64_t to) { runs.emplace_back(from, to); });
-      std::sort(runs.begin(), runs.end());
-      std::int64_t cleared_to = 0;  // the segment below this is done
-      for (const auto& [from, to] : runs) {
-        const std::int64_t begin = std::max(from, cleared_to);
-        if (begin >= to) continue;
-        std::fill(segment_.begin() + begin, segment_.begin() + to, std::uint8_t{0});
-        cleared_to = to;
+    // A whole period of rows starts at every address of one class modulo
+    // the gap (the line step's gcd with the segment size) and nowhere else:
+    // rows at least as wide as the gap reach every byte, narrower ones are
+    // cleared at each start of the class. A crafted picture of many rows so
+    // ends without its rows being walked.
+    if (rows == period) {
+      const std::int64_t gap = kSegmentSize / period;
+      if (width >= gap) {
+        std::fill(segment_.begin(), segment_.end(), std::uint8_t{0});
+        return;
+      }
+      for (std::int64_t start = SegmentOffset(RowStart(first_whole_row)) % gap;
+           start < kSegmentSize; start += gap) {
+        Clear(start, width);
       }
       return;
     }
-    std::vector<std::int32_t> edges(services::Vga::kSegmentSize + 1, 0);
-    each_run([&](std::int64_t from, std::int64_t to) {
-      ++edges[from];
-      --edges[to];
-    });
-    std::int32_t depth = 0;
-    for (std::size_t at = 0; at < services::Vga::kSegmentSize; ++at) {
-      depth += edges[at];
-      if (depth > 0) segment_[at] = 0;
+
+    // Fewer rows: their starts are marked in a bit set, and each row is
+    // cleared from the lowest start up, past what the rows before it
+    // cleared, so that no byte is cleared twice. What passes the segment's
+    // end goes on at its start.
+    constexpr std::int64_t kWordBits = 64;
+    std::array<std::uint64_t, kSegmentSize / kWordBits> starts{};
+    std::int64_t wrapped_to = 0;
+    for (std::int64_t r = 0; r < rows; ++r) {
+      const std::int64_t from = SegmentOffset(RowStart(first_whole_row + r));
+      starts[from / kWordBits] |= std::uint64_t{1} << (from % kWordBits);
+      wrapped_to = std::max(wrapped_to, from + width - kSegmentSize);
     }
+    std::int64_t cleared_to = 0;
+    for (std::size_t word = 0; word < starts.size(); ++word) {
+      for (std::uint64_t bits = starts[word]; bits != 0; bits &= bits - 1) {
+        const std::int64_t from =
+            static_cast<std::int64_t>(word) * kWordBits + std::countr_zero(bits);
+        const std::int64_t begin = std::max(from, cleared_to);
+        const std::int64_t end = std::min(from + width, kSegmentSize);
+        if (begin >= end) continue;
+        std::fill(segment_.begin() + begin, segment_.begin() + end, std::uint8_t{0});
+        cleared_to = end;
+      }
+    }
+    std::fill(segment_.begin(), segment_.begin() + wrapped_to, std::uint8_t{0});
   }
 
  private:
+  // Zeros count bytes (at most the whole segment) from an address on,
+  // wrapping at the segment's end.
+  void Clear(std::int64_t start, std::int64_t count) {
+    count = std::min(count, kSegmentSize);
+    const std::int64_t from = SegmentOffset(start);
+    const std::int64_t to = std::min(from + count, kSegmentSize);
+    std::fill(segment_.begin() + from, segment_.begin() + to, std::uint8_t{0});
+    std::fill(segment_.begin(), segment_.begin() + (from + count - to), std::uint8_t{0});
+  }
+
   // The address of a file row's first pixel; the first row is the bottom one.
   std::int64_t RowStart(std::int64_t row) const {
     const std::int64_t y = height_ - 1 - row;

@@ -177,6 +177,16 @@ TEST_F(DisplayBitmap, OffsetsAndShortFilesFollowTheSegmentArithmetic) {
   odd.height = 500;
   std::string odd_file = display::EncodeBitmapHeader(odd);
   for (int i = 0; i < 10000; ++i) odd_file.push_back(static_cast<char>(i % 7));
+  // A picture of more rows than its line width has places in the segment,
+  // cut after a few pixels: the zeros after the cut reach every place.
+  const auto cut_picture = [](std::int32_t width, std::int32_t height, int pixels) {
+    display::BitmapHeader header;
+    header.width = width;
+    header.height = height;
+    std::string file = display::EncodeBitmapHeader(header);
+    for (int i = 0; i < pixels; ++i) file.push_back(static_cast<char>(i % 5 + 1));
+    return file;
+  };
   struct Case {
     const char* name;
     std::string file;
@@ -190,6 +200,16 @@ TEST_F(DisplayBitmap, OffsetsAndShortFilesFollowTheSegmentArithmetic) {
        0},
       {"header cut short", bmp.substr(0, 30), 320, 0, 0, 256},
       {"odd line width and a short tail", odd_file, -77, -5, 3, 3},
+      {"narrow rows, many periods of them", cut_picture(3, 200, 10), 1024, 5, -7, 256},
+      {"narrow rows past the segment's end", cut_picture(10, 100, 4), 4096, 4090, 0, 256},
+      {"one-byte rows at every other place", cut_picture(1, 40000, 3), -6, 0, 1, 256},
+      {"rows as wide as their step fill the segment", cut_picture(2, 70000, 5), 3, 0, 0, 256},
+      {"rows of one place", cut_picture(4, 9, 2), 0, 100, 0, 256},
+      {"many rows, fewer than a period, past the end", cut_picture(5, 3000, 7), 321, 700, -300,
+       256},
+      {"rows wider than their step, fewer than a period", cut_picture(300, 400, 650), 257, 0, 0,
+       256},
+      {"rows wider than the segment", cut_picture(70000, 3, 10), 320, 9, 0, 256},
   };
   for (const Case& c : cases) {
     WriteFile(session.root / "CUT.BMP", c.file);
