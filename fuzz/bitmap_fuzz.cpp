@@ -36,10 +36,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int transparent = (data[6] & 2) != 0 ? 256 : data[7];
 
   // One installation folder for the whole run: a fresh one per input would
-  // cost most of the time.
+  // cost most of the time. The mode is set once, for the same reason: a
+  // drawing only writes video memory and the palette, and what it leaves
+  // there never steers the next one.
   static scripted::Session session(services::Machine{640, 1024});
+  static const bool in_mode_13 = [] {
+    core::System first(session.host);
+    display::SetScreenMode(first, "QB13", 0);
+    return true;
+  }();
+  (void)in_mode_13;
   core::System sys(session.host);
-  display::SetScreenMode(sys, "QB13", 0);
   {
     std::ofstream out(session.root / "FUZZ.BMP", std::ios::binary);
     out.write(reinterpret_cast<const char*>(data + kValueBytes),
