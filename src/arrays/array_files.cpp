@@ -148,7 +148,7 @@ void ArrayPut(core::System& sys, std::string_view name, std::int32_t index,
 void ArrayDelete(core::System& sys, std::string_view name) {
   if (!ValidName(name)) return;
   const std::string path = ArrayPathOf(name);
-  sys.held_files.Drop(path);
+  if (sys.held_files.Remove(path)) return;
   // Made first, so that the deletion finds a file to delete.
   { auto file = sys.files().Open(path, OpenMode::kAppend); }
   sys.files().Kill(path);

@@ -302,8 +302,9 @@ class Compile {
       WriteAndImport(kReportFile, report, kReportPath);
     } else {
       // The report's host file would be written, imported and deleted: the
-      // report goes to its virtual file from memory.
-      (void)hlvfs::ReplaceVFile(sys_, kReportPath, report);
+      // report goes to its virtual file from memory. The report before it is
+      // of no use once this one is due, so it is written over in place.
+      (void)hlvfs::OverwriteVFile(sys_, kReportPath, report);
     }
     pass_.variables.Delete(sys_);
     pass_.labels.Delete(sys_);

@@ -8,6 +8,7 @@
 #include "hlvfs/directories.h"
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
+#include "services/held_files.h"
 #include "services/host_errors.h"
 
 namespace hlvfs {
@@ -144,6 +145,35 @@ bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view dat
     const std::int32_t id = FindEntry(sys, leaf, kFileKind);
     written =
         id != 0 ? sys.files().ReplaceFile(ContentPathOf(id), data) : CreateFile(sys, leaf, data);
+  }
+  sys.state.CurDir = saved;
+  return written;
+}
+
+bool OverwriteVFile(core::System& sys, std::string_view path, std::string_view data) {
+  const auto store_lock = HoldStore(sys);
+  const std::int32_t saved = sys.state.CurDir;
+  const std::string leaf = WalkPath(sys, path);
+  bool written = false;
+  if (leaf != kDirNotFound) {
+    const std::int32_t id = FindEntry(sys, leaf, kFileKind);
+    if (id == 0) {
+      written = CreateFile(sys, leaf, data);
+    } else {
+      const std::string content_path = ContentPathOf(id);
+      const int failure = sys.files().Collect([&] {
+        written = services::RewriteInPlace(sys.files(), content_path, data);
+      });
+      // A content file that is missing or may not be written goes the
+      // ordinary way, which reports what is wrong; a write that failed is
+      // reported as it would have been.
+      if (failure != 0) {
+        written = false;
+        sys.files().Fail(failure);
+      } else if (!written) {
+        written = sys.files().ReplaceFile(content_path, data);
+      }
+    }
   }
   sys.state.CurDir = saved;
   return written;

@@ -47,6 +47,15 @@ void NewFile(core::System& sys, std::string_view path);
 // be written leaves no entry. False when the path names no file that can be
 // made, or a write failed (reported to the error sink). CurDir is kept.
 [[nodiscard]] bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view data);
+// Gives the file at path the content data as ReplaceVFile does, but an
+// existing file is written over where it stands instead of through a new
+// file renamed over it: for a file whose old bytes nobody needs once new ones
+// are due (the compiler's report). A rename over an existing file makes the
+// host push the new file to the disk at once, which costs more than the
+// whole write; written over, a file whose write a crash or a full disk
+// interrupts holds a mix of its old and new bytes. False as for ReplaceVFile
+// (a write that fails is reported to the error sink).
+[[nodiscard]] bool OverwriteVFile(core::System& sys, std::string_view path, std::string_view data);
 // A handle on the file at path, its content emptied first in mode 0; "FNF"
 // when there is no such file.
 [[nodiscard]] VFileHandle OpenVFile(core::System& sys, std::string_view path, int mode);

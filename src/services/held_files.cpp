@@ -105,16 +105,27 @@ HeldFile* HeldFiles::Existing(std::string_view path) {
 
 HeldFile* HeldFiles::Create(std::string_view path) {
   Drop(path);
-  // Made through HostFiles, so that a path it refuses fails as every other
-  // file the system creates does.
-  if (!files_.Open(path, OpenMode::kOutput).is_open()) return nullptr;
   const std::string key = files_.Resolve(path).string();
+  // One opening that makes the file, as an output file is made; where that
+  // fails (or the path is one HostFiles refuses) the file is made through
+  // HostFiles, so that the failure is reported as for every other file the
+  // system creates.
+  if (IsValidHostPath(path)) {
+    const int descriptor = ::open(key.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (descriptor >= 0) return Hold(key, descriptor);
+  }
+  if (!files_.Open(path, OpenMode::kOutput).is_open()) return nullptr;
   const int descriptor = OpenForUpdate(key);
   if (descriptor < 0) {
     files_.Fail(err::kPathFileAccessError);
     return nullptr;
   }
   return Hold(key, descriptor);
+}
+
+bool HeldFiles::Remove(std::string_view path) {
+  Drop(path);
+  return files_.RemoveIfThere(path);
 }
 
 void HeldFiles::Drop(std::string_view path) {

@@ -76,6 +76,8 @@ class HeldFiles {
   [[nodiscard]] HeldFile* Create(std::string_view path);
   // Lets the file go (before it is deleted).
   void Drop(std::string_view path);
+  // Lets the file go and deletes it, as HostFiles::RemoveIfThere does.
+  [[nodiscard]] bool Remove(std::string_view path);
 
  private:
   HeldFile* Hold(std::string path, int descriptor);

@@ -161,6 +161,10 @@ void SplitExtension(std::string_view name, std::string_view& base, std::string_v
 
 }  // namespace
 
+bool IsValidHostPath(std::string_view path) {
+  return ValidRelative(path);
+}
+
 bool MatchesDosMask(std::string_view name, std::string_view mask) {
   std::string_view name_base, name_ext, mask_base, mask_ext;
   bool name_dot = false, mask_dot = false;

@@ -136,6 +136,10 @@ class HostFiles {
   std::vector<std::pair<std::filesystem::path, std::weak_ptr<const HostLock>>> locks_;
 };
 
+// Whether HostFiles takes the path: not empty, no NUL, and never climbing out
+// of the installation folder.
+[[nodiscard]] bool IsValidHostPath(std::string_view path);
+
 // The DOS file-name match: "*" and "?" within the name and the extension
 // separately, "*.*" matching names without an extension too.
 [[nodiscard]] bool MatchesDosMask(std::string_view name, std::string_view mask);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -172,6 +173,39 @@ TEST_F(Files, RemoveDirTreeWithADirectoryPartStaysInThatDirectory) {
   EXPECT_EQ(Names(".../**"), "D:sub D:x1");
   RemoveDirTree(sys, "nowhere/x*");
   EXPECT_EQ(Names(".../**"), "D:sub D:x1");
+}
+
+// OverwriteVFile leaves what ReplaceVFile leaves, but writes an existing
+// content file over where it stands: the host file stays the same file.
+TEST_F(Files, OverwriteVFileWritesAnExistingFileInPlace) {
+  struct Case {
+    const char* what;
+    std::string before;  // the file's content first; empty: no file
+    std::string after;
+  };
+  const Case cases[] = {
+      {"shorter than before", Pattern(5000), "short"},
+      {"longer than before", "ab", Pattern(9000)},
+      {"emptied", "abc", ""},
+      {"made", "", "new"},
+  };
+  const auto inode = [this] {
+    struct stat info {};
+    return ::stat(HostPath(HostPathOf(sys, "f")).c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFiles(sys, "f");
+    if (!c.before.empty()) MakeFile("f", c.before);
+    const auto inode_before = inode();
+    EXPECT_TRUE(OverwriteVFile(sys, "f", c.after));
+    EXPECT_EQ(HostBytes(HostPathOf(sys, "f")), c.after);
+    if (!c.before.empty()) {
+      EXPECT_EQ(inode(), inode_before) << "written over, not replaced";
+    }
+    EXPECT_EQ(Names("**"), "F:f");
+  }
+  EXPECT_FALSE(OverwriteVFile(sys, "nowhere/f", "x"));
 }
 
 TEST_F(Files, ImportReplacesTheContentInChunksOf4096) {
