@@ -7,7 +7,8 @@
 // ten times it.
 //
 //   bench_compile [lines]
-//   bench_compile --prepare ROOT LINES   (an installation folder with "big")
+//   bench_compile --prepare ROOT LINES   (an installation folder with "big",
+//                                         and big.lua beside it)
 //   bench_compile --compile ROOT         (one compile of "big" in ROOT; the
 //                                         child, and what callgrind counts)
 
@@ -248,6 +249,10 @@ int main(int argc, char** argv) {
     services::Host host(frontend, argv[2]);
     core::System sys(host);
     PrepareRoot(sys, MakeSource(std::atoi(argv[3])));
+    // The Lua file of the same shape beside it, for timing luac5.4 -p by hand.
+    const std::string lua_source = MakeSource(std::atoi(argv[3]), Language::kLua);
+    std::ofstream(std::filesystem::path(argv[2]) / "big.lua", std::ios::binary)
+        .write(lua_source.data(), static_cast<std::streamsize>(lua_source.size()));
     return 0;
   }
   const int lines = argc > 1 ? std::max(100, std::atoi(argv[1])) : 10000;
