@@ -161,9 +161,8 @@ bool OverwriteVFile(core::System& sys, std::string_view path, std::string_view d
       written = CreateFile(sys, leaf, data);
     } else {
       const std::string content_path = ContentPathOf(id);
-      const int failure = sys.files().Collect([&] {
-        written = services::RewriteInPlace(sys.files(), content_path, data);
-      });
+      const int failure = sys.files().Collect(
+          [&] { written = services::RewriteInPlace(sys.files(), content_path, data); });
       // A content file that is missing or may not be written goes the
       // ordinary way, which reports what is wrong; a write that failed is
       // reported as it would have been.
