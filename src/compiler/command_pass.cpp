@@ -151,7 +151,8 @@ std::int32_t ConstantList::Add(std::string_view text) {
 
 namespace {
 
-void TranslateLines(const ks5x::CommandIndex& commands, const LineFile& lines, CommandPass& pass) {
+void TranslateLines(const ks5x::CommandIndex& commands, const ProgramLines& lines,
+                    CommandPass& pass) {
   // Kept from line to line, so that a line costs no allocation of its own.
   LineFile rewritten;
   std::string scratch;
@@ -161,8 +162,9 @@ void TranslateLines(const ks5x::CommandIndex& commands, const LineFile& lines, C
   pass.intermediate.reserve(lines.size() * 6);
   for (std::size_t n = 0; n < lines.size(); ++n) {
     ++pass.row;
-    LineView line = lines[n];
-    if (!CommandLine(lines[n], pass.requirements, rewritten, scratch, line)) continue;
+    const LineView source = lines[n];
+    LineView line = source;
+    if (!CommandLine(source, pass.requirements, rewritten, scratch, line)) continue;
     if (line.text().empty()) continue;
     const std::string_view first = line.Word(1);
     const std::int16_t number = commands.Find(first);
@@ -231,8 +233,8 @@ void TranslateLines(const ks5x::CommandIndex& commands, const LineFile& lines, C
 
 }  // namespace
 
-void TranslateCommands(core::System& sys, const ks5x::CommandIndex& commands, const LineFile& lines,
-                       CommandPass& pass) {
+void TranslateCommands(core::System& sys, const ks5x::CommandIndex& commands,
+                       const ProgramLines& lines, CommandPass& pass) {
   TranslateLines(commands, lines, pass);
   pass.variables.Store(sys);
   pass.labels.Store(sys);

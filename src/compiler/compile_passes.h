@@ -99,6 +99,48 @@ struct Division {
 // Pass 4: a "noop" between a block end and a label that follows it directly.
 [[nodiscard]] LineFile SeparateBlockEnds(const LineFile& lines);
 
+// The rules of passes 3 and 4 for one line. RewriteProcedureLine makes the
+// line pass 3 writes instead of this one in rewritten, and answers false for a
+// line it leaves as it is; SeparatesBlockEnd tells whether pass 4 writes a
+// "noop" before the line, after_block_end being whether the line before is a
+// block's end.
+[[nodiscard]] bool RewriteProcedureLine(const LineView& line, std::string& rewritten);
+[[nodiscard]] bool SeparatesBlockEnd(bool after_block_end, const LineView& line);
+
+// Passes 3 and 4 at once over the joined lines, as SeparateBlockEnds(
+// RewriteProcedures(joined)) gives them, but without a copy of every line for
+// each pass: the lines the passes leave as they are stay in joined (which must
+// outlive this), and only the few they make are held here. The bytes of both
+// work files are gathered from runs of joined's bytes.
+class ProgramLines {
+ public:
+  explicit ProgramLines(const LineFile& joined);
+  ProgramLines(const ProgramLines&) = delete;
+  ProgramLines& operator=(const ProgramLines&) = delete;
+
+  // ProcFix's bytes, pass 3's lines each followed by CR LF.
+  [[nodiscard]] const std::string& fixed_bytes() const { return fixed_bytes_; }
+  // CProg's bytes.
+  [[nodiscard]] const std::string& bytes() const { return bytes_; }
+  // CProg's lines.
+  [[nodiscard]] std::size_t size() const { return lines_.size(); }
+  [[nodiscard]] LineView operator[](std::size_t i) const { return (*this)[lines_[i]]; }
+
+ private:
+  // A line of joined, or one made here.
+  struct Ref {
+    std::uint32_t index;
+    bool made;
+  };
+  [[nodiscard]] LineView operator[](Ref ref) const;
+
+  const LineFile& joined_;
+  LineFile made_;
+  std::vector<Ref> lines_;
+  std::string fixed_bytes_;
+  std::string bytes_;
+};
+
 // Names looked up by view, without a string made for each lookup.
 struct NameHash {
   using is_transparent = void;
@@ -179,8 +221,8 @@ struct CommandPass {
 };
 // The symbol tables must have been created (SymbolTable::Create) before;
 // their names are stored into their array files before it returns.
-void TranslateCommands(core::System& sys, const ks5x::CommandIndex& commands, const LineFile& lines,
-                       CommandPass& pass);
+void TranslateCommands(core::System& sys, const ks5x::CommandIndex& commands,
+                       const ProgramLines& lines, CommandPass& pass);
 
 // Passes 6 and 7: the final code section from the intermediate records.
 struct FinalCode {

@@ -102,15 +102,10 @@ class Compile {
     WriteHostFile(sys_, kProcDivFile, division.procedures.bytes());
     WriteHostFile(sys_, kMainDivFile, division.main.bytes());
     if (division.binary) return kSourceBinary;
-    LineFile lines;
-    {
-      // Each pass's lines go once the next pass has read them.
-      const LineFile joined = JoinDivisions(std::move(division));
-      WriteHostFile(sys_, kProcAllFile, joined.bytes());
-      const LineFile fixed = RewriteProcedures(joined);
-      WriteHostFile(sys_, kProcFixFile, fixed.bytes());
-      lines = SeparateBlockEnds(fixed);
-    }
+    const LineFile joined = JoinDivisions(std::move(division));
+    WriteHostFile(sys_, kProcAllFile, joined.bytes());
+    const ProgramLines lines(joined);
+    WriteHostFile(sys_, kProcFixFile, lines.fixed_bytes());
     WriteHostFile(sys_, kCProgFile, lines.bytes());
 
     const ks5x::CommandIndex commands(sys_.commands, kLookupVersion);

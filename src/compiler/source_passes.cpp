@@ -168,24 +168,40 @@ LineFile JoinDivisions(Division division) {
   return lines;
 }
 
+bool RewriteProcedureLine(const LineView& line, std::string& rewritten) {
+  const std::string_view first = line.Word(1);
+  // Most lines are none of the three, as their first word's length tells.
+  static_assert(kCallWord.size() == kProcWord.size());
+  if (first.size() != kProcWord.size() && first.size() != kEndWord.size()) return false;
+  const std::string_view text = line.text();
+  const std::string_view rest = text.substr(std::min(kProcWordCut, text.size()));
+  if (first == kProcWord) {
+    rewritten.assign(kProcLabelPrefix).append(rest).push_back(':');
+  } else if (first == kCallWord) {
+    rewritten.assign(kProcCallPrefix).append(rest);
+  } else if (IsEndProc(line)) {
+    rewritten.assign(kProcReturn);
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool SeparatesBlockEnd(bool after_block_end, const LineView& line) {
+  // Compiled programs have always carried a noop record between a block's
+  // end and a label that follows it directly.
+  return after_block_end && line.Word(1).ends_with(':');
+}
+
 LineFile RewriteProcedures(const LineFile& lines) {
   LineFile out;
   out.Reserve(lines.size(), lines.bytes().size() + lines.bytes().size() / 16);
   std::string rewritten;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineView line = lines[i];
-    const std::string_view text = line.text();
-    if (text.empty()) continue;
-    const std::string_view first = line.Word(1);
-    const std::string_view rest = text.substr(std::min(kProcWordCut, text.size()));
-    if (first == kProcWord) {
-      rewritten.assign(kProcLabelPrefix).append(rest).push_back(':');
+    if (line.text().empty()) continue;
+    if (RewriteProcedureLine(line, rewritten)) {
       out.Add(rewritten);
-    } else if (first == kCallWord) {
-      rewritten.assign(kProcCallPrefix).append(rest);
-      out.Add(rewritten);
-    } else if (IsEndProc(line)) {
-      out.Add(kProcReturn);
     } else {
       out.AddFrom(lines, i);
     }
@@ -200,14 +216,97 @@ LineFile SeparateBlockEnds(const LineFile& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const LineView line = lines[i];
     if (line.text().empty()) continue;
-    const std::string_view first = line.Word(1);
-    // Compiled programs have always carried a noop record between a block's
-    // end and a label that follows it directly.
-    if (after_block_end && first.ends_with(':')) out.Add(kNoop);
+    if (SeparatesBlockEnd(after_block_end, line)) out.Add(kNoop);
     out.AddFrom(lines, i);
-    after_block_end = first == kBlockEndWord;
+    after_block_end = line.Word(1) == kBlockEndWord;
   }
   return out;
+}
+
+namespace {
+
+// Bytes appended as runs of a buffer they mostly come from: neighbouring
+// pieces of it are gathered and copied in one step.
+class RunAppender {
+ public:
+  RunAppender(std::string& out, std::string_view from) : out_(out), from_(from) {}
+  ~RunAppender() { Flush(); }
+  RunAppender(const RunAppender&) = delete;
+  RunAppender& operator=(const RunAppender&) = delete;
+
+  // The piece of the buffer at at, size bytes long.
+  void Take(std::size_t at, std::size_t size) {
+    if (begin_ != end_ && end_ != at) Flush();
+    if (begin_ == end_) begin_ = end_ = at;
+    end_ += size;
+  }
+  // Bytes from elsewhere.
+  void Put(std::string_view bytes) {
+    Flush();
+    out_ += bytes;
+  }
+  void Flush() {
+    out_.append(from_.substr(begin_, end_ - begin_));
+    begin_ = end_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  std::string_view from_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+};
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr std::string_view kNoopLine = "noop\r\n";
+
+}  // namespace
+
+ProgramLines::ProgramLines(const LineFile& joined) : joined_(joined) {
+  const std::string_view bytes = joined.bytes();
+  fixed_bytes_.reserve(bytes.size() + bytes.size() / 16);
+  bytes_.reserve(bytes.size() + bytes.size() / 8);
+  lines_.reserve(joined.size() + joined.size() / 8);
+  RunAppender fixed(fixed_bytes_, bytes);
+  RunAppender program(bytes_, bytes);
+  std::string rewritten;
+  bool after_block_end = false;
+  for (std::size_t i = 0; i < joined.size(); ++i) {
+    const LineView line = joined[i];
+    if (line.text().empty()) continue;
+    // Pass 3: the line as it is, or made anew.
+    Ref ref{static_cast<std::uint32_t>(i), false};
+    if (RewriteProcedureLine(line, rewritten)) {
+      made_.Add(rewritten);
+      ref = {static_cast<std::uint32_t>(made_.size() - 1), true};
+      rewritten += kLineEnd;
+    }
+    const LineView fixed_line = ref.made ? made_[ref.index] : line;
+    const bool noop = SeparatesBlockEnd(after_block_end, fixed_line);
+    after_block_end = fixed_line.Word(1) == kBlockEndWord;
+    const auto at = static_cast<std::size_t>(line.text().data() - bytes.data());
+    const std::size_t size = line.text().size() + kLineEnd.size();
+    const auto append = [&](RunAppender& to) {
+      if (ref.made) {
+        to.Put(rewritten);
+      } else {
+        to.Take(at, size);
+      }
+    };
+    append(fixed);
+    // Pass 4: a noop before the line where a block's end and a label meet.
+    if (noop) {
+      made_.Add(kNoop);
+      lines_.push_back({static_cast<std::uint32_t>(made_.size() - 1), true});
+      program.Put(kNoopLine);
+    }
+    append(program);
+    lines_.push_back(ref);
+  }
+}
+
+LineView ProgramLines::operator[](Ref ref) const {
+  return ref.made ? made_[ref.index] : joined_[ref.index];
 }
 
 void AppendNumberFormat(std::string& out, std::int64_t value) {

@@ -170,6 +170,39 @@ TEST(CompilerPasses, ANoopSeparatesABlockEndFromALabel) {
             (Lines{"}", "noop", "a:", "}", "dsp a", "b:", "}", "}", "noop", "c: x"}));
 }
 
+// Passes 3 and 4 in one walk give the lines and both files' bytes that the
+// two passes one after the other give, words and all.
+TEST(CompilerPasses, BothRewritesAtOnceMatchThemOneAfterTheOther) {
+  const Lines cases[] = {
+      {},
+      {"end"},
+      {"dsp a", "call p", "end", "proc p", "dsp a", "end proc", "proc q x", "end proc y"},
+      {"}", "a:", "}", "dsp a", "b:", "}", "}", "c: x"},
+      // A block's end before a procedure's head: the head becomes a label.
+      {"i== a, b", "}", "end", "proc p", "}", "proc q", "end proc"},
+      // A block's end as a procedure's last line, then the next head.
+      {"end", "proc p", "i<< a, 1", "}", "proc q", "shw \"a b\"  c", "end proc"},
+      {"call", "proc", "end proc", "}", "end  proc"},
+  };
+  for (const Lines& joined_texts : cases) {
+    SCOPED_TRACE(testing::PrintToString(joined_texts));
+    const compiler::LineFile joined = LinesOf(joined_texts);
+    const compiler::LineFile fixed = compiler::RewriteProcedures(joined);
+    const compiler::LineFile expected = compiler::SeparateBlockEnds(fixed);
+    const compiler::ProgramLines lines(joined);
+    EXPECT_EQ(lines.fixed_bytes(), fixed.bytes());
+    EXPECT_EQ(lines.bytes(), expected.bytes());
+    ASSERT_EQ(lines.size(), expected.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].text(), expected[i].text()) << i;
+      ASSERT_EQ(lines[i].WordCount(), expected[i].WordCount()) << i;
+      for (std::size_t w = 1; w <= lines[i].WordCount(); ++w) {
+        EXPECT_EQ(lines[i].Word(w), expected[i].Word(w)) << i << " word " << w;
+      }
+    }
+  }
+}
+
 TEST(CompilerPasses, StoredLinesReadBackAsWritten) {
   const Lines lines = {"a", "", "\nb", "c\nd"};
   EXPECT_EQ(compiler::ReadStoredLines(compiler::StoredText(lines)), lines);
