@@ -101,7 +101,7 @@ bool CommandLine(const LineView& line, Requirements& requirements, LineFile& rew
 
 void SymbolTable::Create(core::System& sys) {
   array_name_ = arrays::ArrayCreate(sys, kTableTop, kSymbolElementLength);
-  index_.clear();
+  index_.Clear();
   next_ = 0;
   stored_ = 0;
   pending_.clear();
@@ -112,15 +112,15 @@ void SymbolTable::Delete(core::System& sys) {
 }
 
 std::int32_t SymbolTable::Find(std::string_view name) const {
-  const auto found = index_.find(name);
-  return found == index_.end() ? -1 : found->second;
+  const std::int32_t* found = index_.Find(name);
+  return found == nullptr ? -1 : *found;
 }
 
 std::int32_t SymbolTable::Add(std::string_view name) {
   if (next_ > kTableTop) return -1;
   // Names are items of a split line, never longer than an element.
   pending_.emplace_back(name);
-  index_.emplace(std::string(name), next_);
+  index_.Emplace(name, next_);
   return next_++;
 }
 
@@ -131,8 +131,8 @@ void SymbolTable::Store(core::System& sys) {
 }
 
 std::int32_t ConstantList::Find(std::string_view text) const {
-  const auto found = index_.find(text);
-  return found == index_.end() ? 0 : found->second;
+  const std::int32_t* found = index_.Find(text);
+  return found == nullptr ? 0 : *found;
 }
 
 std::int32_t ConstantList::Add(std::string_view text) {
@@ -144,7 +144,7 @@ std::int32_t ConstantList::Add(std::string_view text) {
   if (!bytes_.empty() && read_back.starts_with('\n')) read_back.erase(0, 1);
   bytes_ += text;
   bytes_ += '\r';
-  index_.emplace(read_back, number);
+  index_.Emplace(read_back, number);
   lines_.push_back(std::move(read_back));
   return number;
 }

@@ -7,14 +7,13 @@
 // line or per symbol.
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "compiler/compiler.h"
 #include "compiler/line_file.h"
+#include "core/name_index.h"
 #include "text/split_line.h"
 
 namespace core {
@@ -141,15 +140,6 @@ class ProgramLines {
   std::string bytes_;
 };
 
-// Names looked up by view, without a string made for each lookup.
-struct NameHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view name) const {
-    return std::hash<std::string_view>{}(name);
-  }
-};
-using NameIndex = std::unordered_map<std::string, std::int32_t, NameHash, std::equal_to<>>;
-
 // A symbol table: an array file of names searched from element 0, mirrored
 // in memory so that a search costs no host file access. Every new name is
 // still stored into the array file: the names added since the last Store go
@@ -173,7 +163,7 @@ class SymbolTable {
 
  private:
   std::string array_name_;
-  NameIndex index_;
+  core::NameIndex<std::int32_t> index_;
   std::int32_t next_ = 0;
   std::int32_t stored_ = 0;
   std::vector<std::string> pending_;
@@ -194,7 +184,7 @@ class ConstantList {
  private:
   std::string bytes_;
   std::vector<std::string> lines_;
-  NameIndex index_;
+  core::NameIndex<std::int32_t> index_;
 };
 
 // Pass 5: command records from the lines, with the symbol tables, the

@@ -106,14 +106,14 @@ CommandIndex::CommandIndex(const core::CommandTable& table, std::string_view min
   // is the one found, and nothing after the terminator is.
   for (std::size_t slot = 0; slot < names_.size(); ++slot) {
     if (names_[slot] == kTerminator) break;
-    slots_.emplace(names_[slot], static_cast<std::int16_t>(slot));
+    slots_.Emplace(names_[slot], static_cast<std::int16_t>(slot));
   }
 }
 
 std::int16_t CommandIndex::Find(std::string_view name) const {
   if (version_too_new_) return kLookupVersionTooNew;
-  const auto found = slots_.find(name);
-  return found == slots_.end() ? kLookupNotFound : found->second;
+  const std::int16_t* found = slots_.Find(name);
+  return found == nullptr ? kLookupNotFound : *found;
 }
 
 std::int16_t CommandIndex::Field(std::int16_t slot, LookupMode mode) const {

@@ -2,12 +2,11 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/command_table.h"
+#include "core/name_index.h"
 
 namespace ks5x {
 
@@ -53,13 +52,7 @@ class CommandIndex {
   std::array<std::string, core::kCommandSlots> names_;
   // Looked up by view: a line's first word finds its slot without a string
   // made for it.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const noexcept {
-      return std::hash<std::string_view>{}(name);
-    }
-  };
-  std::unordered_map<std::string, std::int16_t, NameHash, std::equal_to<>> slots_;
+  core::NameIndex<std::int16_t> slots_;
 };
 
 // The entry's name without its padding spaces.
