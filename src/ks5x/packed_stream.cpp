@@ -372,13 +372,16 @@ void LzwPacker::Finish() {
 struct LzwUnpacker::State {
   // The output stays in the buffer after it has gone to the sink, so an
   // entry's string is copied from where it was last written rather than
-  // rebuilt byte by byte along its chain. Only the newest kHistory bytes are
-  // kept; an entry last written before them (one kept by a prune long ago) is
-  // rebuilt from its chain once, and is then recent again.
-  static constexpr std::size_t kHistory = std::size_t{1} << 19;
+  // rebuilt byte by byte along its chain. When the buffer is full only the
+  // newest kHistory bytes stay; an entry last written before them (one kept
+  // by a prune long ago) is rebuilt from its chain once, and is then recent
+  // again. A prune comes every few kilobytes of output, so an entry still in
+  // use was nearly always written well within the history, and a history
+  // small beside the buffer makes each move of it copy little.
+  static constexpr std::size_t kHistory = std::size_t{1} << 16;
   // Room past the end of a string for copies a whole block at a time.
   static constexpr std::size_t kCopyBlock = 16;
-  static constexpr std::size_t kBufferSize = 2 * kHistory + kCodeSlots + 2 * kCopyBlock;
+  static constexpr std::size_t kBufferSize = (std::size_t{1} << 20) + kCodeSlots + 2 * kCopyBlock;
   // The buffer starts small and doubles up to kBufferSize as the output
   // grows, so that a small stream (a compiled program) costs a small
   // allocation. Its bytes are not cleared: a byte is read only after it was
@@ -395,71 +398,184 @@ struct LzwUnpacker::State {
 
   // Decodes what the bits held and the new bytes give; false once the stream
   // has ended (its end code, damage or the output limit).
+  //
+  // Between prunes nearly every code is a byte or an entry the dictionary
+  // holds, with no first code to wait for and no entry to skip: those are
+  // decoded in a loop that keeps the reader, the output position and the
+  // previous code in locals (the stores into the tables and the buffer may
+  // alias anything, and would otherwise force them through memory). Every
+  // other code goes through Step with the state written back.
   bool Unpack(std::string_view packed) {
     if (ended) return false;
-    input = packed;
-    next = 0;
-    unsigned code;
-    while (Read(code)) {
-      if (code < 256 && !first_code && dict.next_free <= kLastEntryCode) {
-        // A single byte, the most common code in data that packs badly (the
-        // checks below cannot fail for it here).
-        const std::size_t start = produced();
-        buffer[used++] = static_cast<char>(code);
-        AddEntry(static_cast<std::uint8_t>(code));
-        previous = code;
-        previous_first = static_cast<std::uint8_t>(code);
-        previous_start = start;
-        if (used >= next_check && !Service()) return End();
-        continue;
+    const unsigned char* at = reinterpret_cast<const unsigned char*>(packed.data());
+    const unsigned char* const end = at + packed.size();
+    std::uint64_t bits = accumulator;
+    unsigned bits_held = bit_count;
+    unsigned code_width = width;
+    unsigned next_free = dict.next_free;
+    unsigned prev = previous;
+    std::uint8_t prev_first = previous_first;
+    std::size_t prev_start = previous_start;
+    char* out = buffer.get();
+    std::size_t out_used = used;
+    std::size_t check = next_check;
+    bool steady = !first_code && !skip_entry;
+    const auto save = [&] {
+      width = code_width;
+      dict.next_free = next_free;
+      previous = prev;
+      previous_first = prev_first;
+      previous_start = prev_start;
+      used = out_used;
+    };
+    const auto load = [&] {
+      code_width = width;
+      next_free = dict.next_free;
+      prev = previous;
+      prev_first = previous_first;
+      prev_start = previous_start;
+      out = buffer.get();
+      out_used = used;
+      check = next_check;
+      steady = !first_code && !skip_entry;
+    };
+    for (;;) {
+      // The next code, or the end of what was handed in.
+      if (bits_held < code_width) {
+        if (end - at >= 8) {
+          // A whole word at once: as many bytes as fit beside the bits held.
+          std::uint64_t word;
+          std::memcpy(&word, at, sizeof word);
+          if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
+          bits |= word << bits_held;
+          at += (63 - bits_held) / 8;
+          bits_held |= 56;
+        } else {
+          while (bits_held < code_width && at != end) {
+            bits |= std::uint64_t{*at++} << bits_held;
+            bits_held += 8;
+          }
+          if (bits_held < code_width) break;
+        }
       }
-      if (code == kEndCode) return End();
-      if (code == kWidenCode) {
-        if (width == kLastCodeWidth) return End();
-        ++width;
-        continue;
-      }
-      if (code == kPruneCode) {
-        Prune();
-        width = kFirstCodeWidth;
-        skip_entry = true;
-        continue;
-      }
-      if (first_code) {
-        if (code > 0xFF) return End();
-        previous_start = produced();
-        buffer[used++] = static_cast<char>(code);
-        previous = code;
-        previous_first = static_cast<std::uint8_t>(code);
-        first_code = false;
-        if (used >= next_check && !Service()) return End();
-        continue;
-      }
-      // The packer prunes before its dictionary passes the last code, and
-      // never names an entry before making it.
-      if (code > dict.next_free) return End();
-      if (!skip_entry && dict.next_free > kLastEntryCode) return End();
-      if (code == dict.next_free && skip_entry) return End();
+      const unsigned code = static_cast<unsigned>(bits & ((1u << code_width) - 1));
+      bits >>= code_width;
+      bits_held -= code_width;
 
-      dict.marked[code] = 1;
-      const std::size_t start = produced();
+      const std::size_t start = base + out_used;
       std::uint8_t first;
-      if (code < dict.next_free) {
-        first = WriteString(code);
+      if (steady && code < 256 && next_free <= kLastEntryCode) {
+        out[out_used++] = static_cast<char>(code);
+        first = static_cast<std::uint8_t>(code);
+      } else if (steady && code >= kFirstEntryCode && code <= next_free &&
+                 next_free <= kLastEntryCode) {
+        dict.marked[code] = 1;
+        if (code < next_free) {
+          first = CopyString(code, out, out_used);
+        } else {
+          // The entry the packer has just made: the previous string and its
+          // own first byte. The mark set above stays with the entry added
+          // below.
+          first = CopyString(prev, out, out_used);
+          out[out_used++] = static_cast<char>(prev_first);
+        }
       } else {
-        // The entry the packer has just made: the previous string and its
-        // own first byte. The mark set above stays with the entry added below.
-        first = WriteString(previous);
-        buffer[used++] = static_cast<char>(previous_first);
+        save();
+        const bool going = Step(code);
+        load();
+        if (!going) {
+          accumulator = bits;
+          bit_count = bits_held;
+          return End();
+        }
+        continue;
       }
-      AddEntry(first);
+      // The entry the packer made with the previous string and this one's
+      // first byte.
+      const unsigned entry = next_free++;
+      dict.prefix[entry] = static_cast<std::uint16_t>(prev);
+      dict.byte[entry] = first;
+      length[entry] = static_cast<std::uint16_t>(length[prev] + 1);
+      where[entry] = prev_start;
+      // Where this string begins (for a byte, a slot never read), set after
+      // the entry, which may be this very code.
       where[code] = start;
-      previous = code;
-      previous_first = first;
-      previous_start = start;
-      if (used >= next_check && !Service()) return End();
+      prev = code;
+      prev_first = first;
+      prev_start = start;
+      if (out_used >= check) {
+        save();
+        const bool going = Service();
+        load();
+        if (!going) {
+          accumulator = bits;
+          bit_count = bits_held;
+          return End();
+        }
+      }
     }
+    save();
+    accumulator = bits;
+    bit_count = bits_held;
     return true;
+  }
+
+  // One code in any state (the first code, the one after a prune, control
+  // codes, damage), with the state in the members; false once the stream
+  // has ended.
+  bool Step(unsigned code) {
+    if (code < 256 && !first_code && dict.next_free <= kLastEntryCode) {
+      const std::size_t start = produced();
+      buffer[used++] = static_cast<char>(code);
+      AddEntry(static_cast<std::uint8_t>(code));
+      previous = code;
+      previous_first = static_cast<std::uint8_t>(code);
+      previous_start = start;
+      return used < next_check || Service();
+    }
+    if (code == kEndCode) return false;
+    if (code == kWidenCode) {
+      if (width == kLastCodeWidth) return false;
+      ++width;
+      return true;
+    }
+    if (code == kPruneCode) {
+      Prune();
+      width = kFirstCodeWidth;
+      skip_entry = true;
+      return true;
+    }
+    if (first_code) {
+      if (code > 0xFF) return false;
+      previous_start = produced();
+      buffer[used++] = static_cast<char>(code);
+      previous = code;
+      previous_first = static_cast<std::uint8_t>(code);
+      first_code = false;
+      return used < next_check || Service();
+    }
+    // The packer prunes before its dictionary passes the last code, and
+    // never names an entry before making it.
+    if (code > dict.next_free) return false;
+    if (!skip_entry && dict.next_free > kLastEntryCode) return false;
+    if (code == dict.next_free && skip_entry) return false;
+
+    dict.marked[code] = 1;
+    const std::size_t start = produced();
+    std::uint8_t first;
+    char* out = buffer.get();
+    if (code < dict.next_free) {
+      first = CopyString(code, out, used);
+    } else {
+      first = CopyString(previous, out, used);
+      buffer[used++] = static_cast<char>(previous_first);
+    }
+    AddEntry(first);
+    where[code] = start;
+    previous = code;
+    previous_first = first;
+    previous_start = start;
+    return used < next_check || Service();
   }
 
   // The entry the packer made with the previous string and the first byte of
@@ -486,30 +602,6 @@ struct LzwUnpacker::State {
     ended = true;
     Flush();
     return false;
-  }
-
-  // False when fewer than width bits are left in what was handed in; the
-  // bits held wait for the next piece.
-  bool Read(unsigned& code) {
-    while (bit_count < width) {
-      if (next >= input.size()) return false;
-      if (input.size() - next >= 8) {
-        // A whole word at once: as many bytes as fit beside the bits held.
-        std::uint64_t word;
-        std::memcpy(&word, input.data() + next, 8);
-        if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-        accumulator |= word << bit_count;
-        next += (63 - bit_count) / 8;
-        bit_count |= 56;
-        break;
-      }
-      accumulator |= std::uint64_t{static_cast<unsigned char>(input[next++])} << bit_count;
-      bit_count += 8;
-    }
-    code = static_cast<unsigned>(accumulator & ((1u << width) - 1));
-    accumulator >>= width;
-    bit_count -= width;
-    return true;
   }
 
   // What comes due once the output reaches next_check, checked once a code:
@@ -548,22 +640,23 @@ struct LzwUnpacker::State {
     unsent = used;
   }
 
-  // Writes the string of a code and answers its first byte; Service made
-  // the room after the code before.
-  std::uint8_t WriteString(unsigned code) {
+  // Writes the string of a code into the buffer at `at` (the output's
+  // end, moved on past it) and answers its first byte; Service made the room
+  // after the code before.
+  std::uint8_t CopyString(unsigned code, char* const buffer_start, std::size_t& at) const {
     const std::size_t size = length[code];
-    char* out = buffer.get() + used;
+    char* const out = buffer_start + at;
+    at += size;
     if (code >= kFirstEntryCode && where[code] >= base) {
       // Written before, whole, and still held: the copy ends at or before the
       // output's end, so its blocks read only bytes already final (or, past
       // the string, bytes the next writes replace).
-      const char* from = buffer.get() + (where[code] - base);
+      const char* from = buffer_start + (where[code] - base);
       for (std::size_t k = 0; k < size; k += kCopyBlock) {
         char block[kCopyBlock];
         std::memcpy(block, from + k, kCopyBlock);
         std::memcpy(out + k, block, kCopyBlock);
       }
-      used += size;
       return static_cast<std::uint8_t>(*out);
     }
     // Rebuilt by walking the chain from the end back to the first byte.
@@ -574,7 +667,6 @@ struct LzwUnpacker::State {
       y = dict.prefix[y];
     }
     *--end = static_cast<char>(y);
-    used += size;
     return static_cast<std::uint8_t>(y);
   }
 
@@ -614,8 +706,6 @@ struct LzwUnpacker::State {
   std::size_t used = 0;
   std::size_t unsent = 0;
   std::size_t next_check = 0;  // the first value of used at which Service is due
-  std::string_view input;
-  std::size_t next = 0;
   std::uint64_t accumulator = 0;
   unsigned bit_count = 0;
   unsigned width = kFirstCodeWidth;

@@ -121,6 +121,105 @@ std::string ReferencePack(std::string_view input) {
   return out;
 }
 
+// The unpacker written the plain way: a usage counter per entry, bumped
+// along the whole chain of every code read, strings rebuilt from their chains
+// every time, the bits read one byte at a time. It stops where the fast one
+// does on a damaged stream (the first code an entry, a code past the next
+// free one, a data code with the dictionary full, a widen past 12 bits), so
+// the two can be held to the same bytes on any input.
+std::string ReferenceUnpack(std::string_view packed) {
+  std::vector<unsigned> prefix(4097, 0), byte(4097, 0), uses(4097, 0);
+  unsigned next_free = 259, width = 9;
+  bool first_code = true, skip_entry = false;
+  unsigned previous = 0, previous_first = 0;
+  std::string out;
+  std::uint64_t accumulator = 0;
+  unsigned count = 0;
+  std::size_t next = 0;
+  // The string of a code, counting a pass through every entry on its chain.
+  auto string_of = [&](unsigned code) {
+    std::string text;
+    for (; code >= 259; code = prefix[code]) {
+      ++uses[code];
+      text.push_back(static_cast<char>(byte[code]));
+    }
+    text.push_back(static_cast<char>(code));
+    std::reverse(text.begin(), text.end());
+    return text;
+  };
+  auto add_entry = [&](unsigned first) {
+    if (skip_entry) {
+      skip_entry = false;
+      return;
+    }
+    prefix[next_free] = previous;
+    byte[next_free] = first;
+    ++next_free;
+  };
+  auto prune = [&] {
+    std::vector<std::pair<unsigned, unsigned>> kept;  // (key, old code), in code order
+    for (unsigned code = 259; code < next_free; ++code) {
+      if (uses[code] > 0) kept.emplace_back(prefix[code] * 4096 + byte[code], code);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<unsigned> new_code(4097, 0);
+    for (std::size_t j = 0; j < kept.size(); ++j) new_code[kept[j].second] = 259 + j;
+    for (std::size_t j = 0; j < kept.size(); ++j) {
+      const unsigned old_prefix = kept[j].first / 4096;
+      prefix[259 + j] = old_prefix >= 259 ? new_code[old_prefix] : old_prefix;
+      byte[259 + j] = kept[j].first % 4096;
+    }
+    std::fill(uses.begin(), uses.end(), 0);
+    next_free = 259 + kept.size();
+  };
+  for (;;) {
+    while (count < width && next < packed.size()) {
+      accumulator |= std::uint64_t{static_cast<unsigned char>(packed[next++])} << count;
+      count += 8;
+    }
+    if (count < width) break;
+    const unsigned code = accumulator & ((1u << width) - 1);
+    accumulator >>= width;
+    count -= width;
+    if (code == 256) break;
+    if (code == 257) {
+      if (width == 12) break;
+      ++width;
+      continue;
+    }
+    if (code == 258) {
+      prune();
+      width = 9;
+      skip_entry = true;
+      continue;
+    }
+    if (first_code) {
+      if (code > 255) break;
+      out.push_back(static_cast<char>(code));
+      previous = previous_first = code;
+      first_code = false;
+      continue;
+    }
+    if (code > next_free) break;
+    if (!skip_entry && next_free > 4096) break;
+    if (code == next_free && skip_entry) break;
+    std::string text;
+    if (code < next_free) {
+      text = string_of(code);
+    } else {
+      ++uses[code];
+      text = string_of(previous) + static_cast<char>(previous_first);
+    }
+    out += text;
+    const unsigned first = static_cast<unsigned char>(text[0]);
+    add_entry(first);
+    previous = code;
+    previous_first = first;
+  }
+  return out;
+}
+
 // Text of pseudo-words with a skewed choice, like source text and constants.
 std::string MakeText(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
@@ -376,27 +475,29 @@ TEST(PackedStream, TruncatedStreamUnpacksToAPrefix) {
   EXPECT_EQ(previous, input.size());
 }
 
-TEST(PackedStream, DamagedStreamsStopAtTheDamage) {
-  // Code streams written by hand; the width follows the widen and prune codes.
-  auto stream = [](std::initializer_list<unsigned> codes) {
-    std::string out;
-    std::uint64_t accumulator = 0;
-    unsigned count = 0;
-    unsigned width = 9;
-    for (unsigned code : codes) {
-      accumulator |= std::uint64_t{code} << count;
-      count += width;
-      if (code == 257) ++width;
-      if (code == 258) width = 9;
-      while (count >= 8) {
-        out.push_back(static_cast<char>(accumulator & 0xFF));
-        accumulator >>= 8;
-        count -= 8;
-      }
+// A code stream written by hand; the width follows the widen and prune codes.
+std::string CodeStream(const std::vector<unsigned>& codes) {
+  std::string out;
+  std::uint64_t accumulator = 0;
+  unsigned count = 0;
+  unsigned width = 9;
+  for (unsigned code : codes) {
+    accumulator |= std::uint64_t{code} << count;
+    count += width;
+    if (code == 257) ++width;
+    if (code == 258) width = 9;
+    while (count >= 8) {
+      out.push_back(static_cast<char>(accumulator & 0xFF));
+      accumulator >>= 8;
+      count -= 8;
     }
-    if (count > 0) out.push_back(static_cast<char>(accumulator));
-    return out;
-  };
+  }
+  if (count > 0) out.push_back(static_cast<char>(accumulator));
+  return out;
+}
+
+TEST(PackedStream, DamagedStreamsStopAtTheDamage) {
+  const auto stream = [](std::initializer_list<unsigned> codes) { return CodeStream(codes); };
   struct Case {
     const char* name;
     std::string packed;
@@ -413,6 +514,87 @@ TEST(PackedStream, DamagedStreamsStopAtTheDamage) {
       {"two prunes in a row", stream({'A', 'B', 259, 258, 258, 'C', 256}), "ABABC"},
   };
   for (const Case& c : cases) EXPECT_EQ(ks5x::LzwUnpack(c.packed), c.expected) << c.name;
+}
+
+TEST(PackedStream, UnpacksAsThePlainUnpackerDoesAnyInput) {
+  // Whole streams that cross prunes (one keeping every entry), widen to 12
+  // bits, and hold long runs; each also damaged: bytes changed here and
+  // there (a code's bits then name other codes, entries not yet made,
+  // control codes), and cut short.
+  std::string every_pair;
+  for (int a = 0; a < 256; ++a) {
+    for (int b = 0; b < 256; ++b) {
+      every_pair.push_back(static_cast<char>(a));
+      every_pair.push_back(static_cast<char>(b));
+    }
+  }
+  std::string runs;
+  {
+    std::mt19937 random(31);
+    while (runs.size() < 300000) runs.append(random() % 3000, static_cast<char>(random() % 3));
+  }
+  const std::string inputs[] = {
+      MakeText(200000, 12),     MakeRandom(100000, 13, 256), every_pair, runs,
+      std::string(500000, 'z'), MakeRandom(80000, 14, 3)};
+  std::mt19937 random(15);
+  std::vector<std::string> streams;
+  for (const std::string& input : inputs) {
+    const std::string packed = ks5x::LzwPack(input);
+    streams.push_back(packed);
+    for (int round = 0; round < 8; ++round) {
+      std::string damaged = packed;
+      const std::size_t changes = 1 + random() % 4;
+      for (std::size_t k = 0; k < changes; ++k) {
+        damaged[random() % damaged.size()] = static_cast<char>(random());
+      }
+      streams.push_back(damaged);
+    }
+    streams.push_back(packed.substr(0, packed.size() * 2 / 3));
+  }
+  // Bytes that were never a stream: mostly small codes, so that decoding
+  // gets far, and hand-made streams that meet a full dictionary.
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(random() % 3000, '\0');
+    for (char& b : bytes) b = static_cast<char>(random());
+    for (std::size_t k = 1; k < bytes.size(); k += 2) bytes[k] &= 0x01;
+    streams.push_back(bytes);
+  }
+  // 3838 entries made from one byte fill the dictionary: what follows is a
+  // prune, a data code (damage), or an entry code; the code of the entry
+  // just made fills it too.
+  for (const std::vector<unsigned>& tail :
+       std::vector<std::vector<unsigned>>{{'B', 256},
+                                          {258, 'B', 'C', 259, 256},
+                                          {258, 258, 'B', 256},
+                                          {4000, 256},
+                                          {258, 260, 256}}) {
+    std::vector<unsigned> codes(3839, 'A');
+    codes.insert(codes.end(), {257, 257, 257});
+    codes.insert(codes.end(), tail.begin(), tail.end());
+    streams.push_back(CodeStream(codes));
+    // Each code the entry made just before: strings of A growing by one,
+    // the widths widened as the codes need.
+    std::vector<unsigned> growing = {'A'};
+    unsigned width = 9;
+    for (unsigned code = 259; code < 4096; ++code) {
+      if (code >> width != 0) {
+        growing.push_back(257);
+        ++width;
+      }
+      growing.push_back(code);
+    }
+    growing.insert(growing.end(), tail.begin(), tail.end());
+    streams.push_back(CodeStream(growing));
+  }
+  for (std::size_t k = 0; k < streams.size(); ++k) {
+    const std::string expected = ReferenceUnpack(streams[k]);
+    ASSERT_EQ(ks5x::LzwUnpack(streams[k]), expected) << "stream " << k;
+    if (k % 4 == 0) {
+      ASSERT_EQ(InPieces<ks5x::LzwUnpacker>(streams[k], 1 + k % 13), expected) << "stream " << k;
+      const std::size_t limit = expected.size() / 3;
+      ASSERT_EQ(ks5x::LzwUnpack(streams[k], limit), expected.substr(0, limit)) << "stream " << k;
+    }
+  }
 }
 
 TEST(PackedStream, RandomInputUnpacksWithinItsBound) {
