@@ -22,13 +22,17 @@ constexpr std::int64_t kSlotLengthSize = 2;
 // beyond the end leaves the gap.
 class SlotSpan {
  public:
+  // Slots known to be all zero (never written since the array was made)
+  // are not read.
+  enum class Known { kRead, kZero };
+
   SlotSpan(const services::HeldFile& file, const ArrayHeader& header, std::int32_t lo,
-           std::int32_t hi)
+           std::int32_t hi, Known known = Known::kRead)
       : file_(file), slot_size_(header.element_length + kSlotLengthSize), lo_(lo) {
     const auto size =
         static_cast<std::size_t>((static_cast<std::int64_t>(hi) - lo + 1) * slot_size_);
-    bytes_ = file_.ReadAt(Offset(lo), size);
-    real_size_ = bytes_.size();
+    if (known == Known::kRead) bytes_ = file_.ReadAt(Offset(lo), size);
+    real_size_ = known == Known::kRead ? bytes_.size() : size;
     bytes_.resize(size, '\0');
   }
 
@@ -135,8 +139,10 @@ std::vector<std::string> ArrayGetRun(core::System& sys, std::string_view name, s
   return values;
 }
 
-void ArrayPutRun(core::System& sys, std::string_view name, std::int32_t first,
-                 const std::vector<std::string>& values) {
+namespace {
+
+void PutRun(core::System& sys, std::string_view name, std::int32_t first,
+            const std::vector<std::string>& values, SlotSpan::Known known) {
   if (values.empty()) return;
   const auto array = OpenExisting(sys, name);
   if (!array) return;
@@ -144,13 +150,25 @@ void ArrayPutRun(core::System& sys, std::string_view name, std::int32_t first,
       std::min<std::int64_t>(array->header.count, static_cast<std::int64_t>(first) +
                                                       static_cast<std::int64_t>(values.size()) - 1);
   if (last < first) return;
-  SlotSpan span(array->file, array->header, first, static_cast<std::int32_t>(last));
+  SlotSpan span(array->file, array->header, first, static_cast<std::int32_t>(last), known);
   for (std::int32_t index = first; index <= last; ++index) {
     const std::string& value = values[static_cast<std::size_t>(index - first)];
     if (static_cast<std::int64_t>(value.size()) > array->header.element_length) continue;
     span.Store(index, value);
   }
   span.Flush();
+}
+
+}  // namespace
+
+void ArrayPutRun(core::System& sys, std::string_view name, std::int32_t first,
+                 const std::vector<std::string>& values) {
+  PutRun(sys, name, first, values, SlotSpan::Known::kRead);
+}
+
+void ArrayPutRunIntoEmpty(core::System& sys, std::string_view name, std::int32_t first,
+                          const std::vector<std::string>& values) {
+  PutRun(sys, name, first, values, SlotSpan::Known::kZero);
 }
 
 void ArrayMoveRun(core::System& sys, std::string_view name, std::int32_t from, std::int32_t to,

@@ -25,6 +25,11 @@ namespace arrays {
 // Stores values[k] in slot first + k, as ArrayPut would one after the other.
 void ArrayPutRun(core::System& sys, std::string_view name, std::int32_t first,
                  const std::vector<std::string>& values);
+// ArrayPutRun for slots that have not been written since ArrayCreate made the
+// array (a table filled from its first empty slot on): they hold zeros, so
+// they are not read before the run is written. The same bytes land.
+void ArrayPutRunIntoEmpty(core::System& sys, std::string_view name, std::int32_t first,
+                          const std::vector<std::string>& values);
 // Slot to + k takes the value slot from + k held before the move, for k in
 // 0 .. count - 1, as ArrayPut(to + k, ArrayGet(from + k)) in the order that
 // reads every source before it is overwritten (the editor's line moves).

@@ -125,7 +125,8 @@ std::int32_t SymbolTable::Add(std::string_view name) {
 }
 
 void SymbolTable::Store(core::System& sys) {
-  arrays::ArrayPutRun(sys, array_name_, stored_, pending_);
+  // Names are only ever added after the last one stored.
+  arrays::ArrayPutRunIntoEmpty(sys, array_name_, stored_, pending_);
   stored_ = next_;
   pending_.clear();
 }

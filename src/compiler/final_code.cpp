@@ -181,7 +181,7 @@ FinalCode ResolveJumps(core::System& sys, const ks5x::CommandIndex& commands,
       code.append(intermediate.substr(at - record.size(), record.size()));
     }
   }
-  arrays::ArrayPutRun(sys, block_starts, 0, block_start_bytes);
+  arrays::ArrayPutRunIntoEmpty(sys, block_starts, 0, block_start_bytes);
   arrays::ArrayDelete(sys, block_starts);
   return final_code;
 }

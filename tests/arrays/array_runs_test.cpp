@@ -117,6 +117,22 @@ TEST(ArrayRuns, GetAndPutAnswerAndLeaveWhatTheSingleAccessesDo) {
   }
 }
 
+// Into a fresh array, from any first slot on, the run that skips reading
+// the empty slots leaves what the single puts leave.
+TEST(ArrayRuns, APutIntoEmptySlotsLeavesWhatTheSinglePutsDo) {
+  const std::vector<std::string> values = {"abc", "", "x", "abcdef", "toolong", "yz", "q"};
+  for (const std::int32_t first : {0, 3, 6, 9, 10}) {
+    Fixture single, run;
+    const std::string a = arrays::ArrayCreate(single.sys, kCount, kLength);
+    const std::string b = arrays::ArrayCreate(run.sys, kCount, kLength);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      arrays::ArrayPut(single.sys, a, first + static_cast<std::int32_t>(k), values[k]);
+    }
+    arrays::ArrayPutRunIntoEmpty(run.sys, b, first, values);
+    EXPECT_EQ(run.ArrayBytes(b), single.ArrayBytes(a)) << first;
+  }
+}
+
 TEST(ArrayRuns, ABadNameOrAMissingFileIsRefusedSilently) {
   Fixture f;
   for (const std::string& name : {std::string("1234567"), std::string("00000000")}) {
