@@ -88,6 +88,8 @@ bool CommandLine(const LineView& line, Requirements& requirements, LineFile& rew
   if (first.ends_with("++")) return rewrite(kIncrementCommand, first.substr(0, first.size() - 2));
   if (first.ends_with("--")) return rewrite(kDecrementCommand, first.substr(0, first.size() - 2));
   for (const RequirementWord& word : kRequirementWords) {
+    // The first character turns nearly every line away without a comparison.
+    if (first.empty() || first.front() != word.prefix.front()) continue;
     if (first.starts_with(word.prefix)) {
       Store(requirements, word.field, line.Word(2));
       return false;

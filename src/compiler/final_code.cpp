@@ -114,10 +114,10 @@ char* PutNumber(char* out, std::int64_t value) {
 }
 
 // Pads what was written from mark on with blanks to the column's width; a
-// longer value runs on rather than losing digits.
+// longer value runs on rather than losing digits. The line is all blanks
+// before it is written, so padding is only a step on.
 char* PadColumn(char* mark, char* end, std::size_t width) {
-  while (static_cast<std::size_t>(end - mark) < width) *end++ = ' ';
-  return end;
+  return std::max(end, mark + width);
 }
 
 }  // namespace
@@ -199,6 +199,7 @@ std::string DebugListing(const ks5x::CommandIndex& commands, std::string_view co
   // Each line is made here and appended whole.
   std::array<char, kMostLineSize> line;
   while (ReadRecord(code, at, record)) {
+    line.fill(' ');
     char* const start = line.data();
     char* end = PadColumn(start, PutNumber(start, static_cast<std::int64_t>(at)), kPosColumn);
     const std::string& name = commands.Name(record.command);
