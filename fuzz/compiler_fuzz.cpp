@@ -32,9 +32,11 @@ constexpr std::string_view kProgram = "fuzz.ks5";
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view source(reinterpret_cast<const char*>(data), size);
+  static std::int32_t source_id = 0;
   static fuzz::PreparedFolder folder(services::Machine{640, 256}, [](core::System& sys) {
     scripted::PrepareAsBooted(sys);
     hlvfs::NewFile(sys, kSource);
+    source_id = hlvfs::FindEntry(sys, kSource, hlvfs::kFileKind);
   });
   const fuzz::PreparedFolder::Run run = folder.Fresh();
   core::System& sys = *run.sys;
@@ -42,9 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run.frontend->set_idle_poll_limit(200);
   ks5x::LoadCommandTable(sys.commands);
 
-  const auto handle = hlvfs::OpenVFile(sys, kSource, hlvfs::kEmptyFirst);
-  if (handle == hlvfs::kFileNotFound) std::abort();
-  (void)hlvfs::AppendVFile(sys, source, hlvfs::kNoEndCharacter, handle);
+  // The source goes straight to the host file that holds its bytes, which
+  // is what the compiler reads: putting it there through the store would
+  // cost more than many compiles, and the store's writing is fuzzed
+  // elsewhere.
+  {
+    services::HostFile content =
+        sys.files().Open(hlvfs::ContentPathOf(source_id), services::OpenMode::kOutput);
+    content.Write(source);
+  }
   const std::int16_t result = compiler::CompileScript(sys, kSource, kProgram);
   if (result > compiler::kCompileOk || result < compiler::kSymbolTableFull) std::abort();
   if (result != compiler::kCompileOk) return 0;

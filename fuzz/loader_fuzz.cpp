@@ -56,9 +56,11 @@ std::string ProgramFile(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string file = ProgramFile(std::string_view(reinterpret_cast<const char*>(data), size));
+  static std::int32_t id = 0;
   static fuzz::PreparedFolder folder(services::Machine{640, 256}, [](core::System& sys) {
     scripted::PrepareAsBooted(sys);
     hlvfs::NewFile(sys, "prog.ks5");
+    id = hlvfs::FindEntry(sys, "prog.ks5", hlvfs::kFileKind);
   });
   const fuzz::PreparedFolder::Run run = folder.Fresh();
   core::System& sys = *run.sys;
@@ -68,10 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (wrapper::StartXMemKit(sys) != 0) return 0;
   sys.state.PMode = 1;
 
-  const auto handle = hlvfs::OpenVFile(sys, "prog.ks5", hlvfs::kEmptyFirst);
-  if (handle == hlvfs::kFileNotFound) return 0;
-  (void)hlvfs::AppendVFile(sys, file, hlvfs::kNoEndCharacter, handle);
-  execute::LoadProgram(sys, hlvfs::HexId(hlvfs::FindEntry(sys, "prog.ks5", hlvfs::kFileKind)));
+  // The file goes straight to the host file that holds prog.ks5's bytes,
+  // which is all the loader reads: putting it there through the store would
+  // cost more than most loads, and the store's writing is fuzzed elsewhere.
+  {
+    services::HostFile content =
+        sys.files().Open(hlvfs::ContentPathOf(id), services::OpenMode::kOutput);
+    content.Write(file);
+  }
+  execute::LoadProgram(sys, hlvfs::HexId(id));
 
   try {
     // Passes as the run loop makes them: every loaded program one step.
