@@ -1,6 +1,7 @@
 #include "tools/common/code_output.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -156,6 +157,31 @@ TEST(CodeFiles, ReplacementInPieces) {
   nowhere.Write(bytes);
   EXPECT_FALSE(nowhere.Commit());
   EXPECT_EQ(beside(folder), std::vector<std::string>{"out.bin"});
+}
+
+// A run killed before its commit left its new file; the next replacement
+// of that file removes it, and only it.
+TEST(CodeFiles, AReplacementRemovesANewFileWhoseRunIsGone) {
+  tool_test::TempFolder folder;
+  const std::string name = folder.File("out.bin");
+  tool_test::WriteFile(name, std::string("old"));
+  // Past the kernel's largest process number: no process has it.
+  const std::string gone = "out.bin.4194305.new";
+  const std::string running = "out.bin." + std::to_string(::getppid()) + ".new";
+  const std::vector<std::string> kept{"other.bin.4194305.new", "out.bin.12x.new",
+                                      "out.bin.4194305.old", running};
+  for (const std::string& file : kept) tool_test::WriteFile(folder.File(file), std::string("x"));
+  tool_test::WriteFile(folder.File(gone), std::string("half"));
+  {
+    tools::FileReplacement file(name);
+    file.Write("new");
+    ASSERT_TRUE(file.Commit());
+  }
+  EXPECT_EQ(tool_test::ReadFile(name), "new");
+  EXPECT_FALSE(std::filesystem::exists(folder.File(gone)));
+  for (const std::string& file : kept) {
+    EXPECT_TRUE(std::filesystem::exists(folder.File(file))) << file;
+  }
 }
 
 TEST(CodeFiles, RawAndTextFilesHoldExactlyTheirContents) {
