@@ -9,12 +9,6 @@ constexpr char kWordSeparator = ' ';
 
 }  // namespace
 
-std::string_view LineView::Word(std::size_t n) const {
-  if (n < 1 || n > word_count_) return {};
-  const Span& word = words_[n - 1];
-  return text_.substr(word.at, word.size);
-}
-
 void LineFile::AddLine(std::string_view text) {
   lines_.push_back({static_cast<std::uint32_t>(bytes_.size()),
                     static_cast<std::uint32_t>(text.size()),
@@ -58,12 +52,6 @@ void LineFile::Reserve(std::size_t lines, std::size_t bytes) {
   lines_.reserve(lines);
   // Most lines are a command and one or two operand words.
   words_.reserve(lines * 3);
-}
-
-LineView LineFile::operator[](std::size_t i) const {
-  const Line& line = lines_[i];
-  return LineView(std::string_view(bytes_).substr(line.at, line.size),
-                  words_.data() + line.first_word, line.word_count);
 }
 
 }  // namespace compiler

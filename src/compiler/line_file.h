@@ -114,4 +114,17 @@ class LineFile {
   std::vector<Span> words_;
 };
 
+// Both are called for every line and word of every pass: inline.
+inline std::string_view LineView::Word(std::size_t n) const {
+  if (n < 1 || n > word_count_) return {};
+  const Span& word = words_[n - 1];
+  return std::string_view(text_.data() + word.at, word.size);
+}
+
+inline LineView LineFile::operator[](std::size_t i) const {
+  const Line& line = lines_[i];
+  return LineView(std::string_view(bytes_.data() + line.at, line.size),
+                  words_.data() + line.first_word, line.word_count);
+}
+
 }  // namespace compiler
