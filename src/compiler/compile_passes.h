@@ -76,8 +76,9 @@ struct Requirements {
 [[nodiscard]] std::string StoredText(const std::vector<std::string>& lines);
 
 // A source line cleaned: the comment cut off (outside quotes), spaces trimmed
-// from both ends, then TABs from both ends. CleanLineInto makes it in out
-// (whose room is kept from line to line) and answers the view of it.
+// from both ends, then TABs from both ends. CleanLineInto answers a view of
+// it: of raw itself when the line has no comment, otherwise of the cleaned
+// text made in out (whose room is kept from line to line).
 [[nodiscard]] std::string CleanLine(std::string_view raw);
 std::string_view CleanLineInto(std::string_view raw, std::string& out);
 

@@ -37,14 +37,10 @@ Int RoundedToField(std::string_view text) {
   return static_cast<Int>(rounded);
 }
 
-// The part of a raw line before its comment, as the first item of the line
-// split at "//" with quotes kept: where the line holds "//" at all, a "/"
-// outside quotes that does not start a comment is dropped.
+// The part of a raw line that holds "//" before its comment, as the first
+// item of the line split at "//" with quotes kept: a "/" outside quotes that
+// does not start a comment is dropped.
 void AppendBeforeComment(std::string_view raw, std::string& out) {
-  if (raw.find(kCommentSeparator) == std::string_view::npos) {
-    out.append(raw.substr(0, std::min(raw.size(), kMaxItemBytes)));
-    return;
-  }
   bool in_quotes = false;
   for (std::size_t i = 0; i < raw.size(); ++i) {
     const char c = raw[i];
@@ -102,9 +98,15 @@ std::string StoredText(const std::vector<std::string>& lines) {
 }
 
 std::string_view CleanLineInto(std::string_view raw, std::string& out) {
-  out.clear();
-  AppendBeforeComment(raw, out);
-  std::string_view line = out;
+  std::string_view line;
+  if (raw.find(kCommentSeparator) == std::string_view::npos) {
+    // Without a comment the line is the raw text as it stands: no copy.
+    line = raw.substr(0, std::min(raw.size(), kMaxItemBytes));
+  } else {
+    out.clear();
+    AppendBeforeComment(raw, out);
+    line = out;
+  }
   const std::size_t first_blank = line.find_first_not_of(kBlank);
   if (first_blank == std::string_view::npos) return {};
   line = line.substr(first_blank, line.find_last_not_of(kBlank) - first_blank + 1);
