@@ -37,6 +37,15 @@ constexpr std::array<RequirementWord, 6> kRequirementWords = {{
     {"xMem", Requirement::kXMem},
 }};
 
+// Whether a first word beginning with this byte may state a requirement.
+constexpr std::array<bool, 256> kRequirementStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const RequirementWord& word : kRequirementWords) {
+    starts[static_cast<unsigned char>(word.prefix.front())] = true;
+  }
+  return starts;
+}();
+
 void Store(Requirements& requirements, Requirement field, std::string_view text) {
   switch (field) {
     case Requirement::kXRes:
@@ -87,9 +96,12 @@ bool CommandLine(const LineView& line, Requirements& requirements, LineFile& rew
   if (first.ends_with(':')) return rewrite(kLabelLine, first.substr(0, first.size() - 1));
   if (first.ends_with("++")) return rewrite(kIncrementCommand, first.substr(0, first.size() - 2));
   if (first.ends_with("--")) return rewrite(kDecrementCommand, first.substr(0, first.size() - 2));
+  // The first character turns nearly every line away without a comparison.
+  if (first.empty() || !kRequirementStarts[static_cast<unsigned char>(first.front())]) {
+    command = line;
+    return true;
+  }
   for (const RequirementWord& word : kRequirementWords) {
-    // The first character turns nearly every line away without a comparison.
-    if (first.empty() || first.front() != word.prefix.front()) continue;
     if (first.starts_with(word.prefix)) {
       Store(requirements, word.field, line.Word(2));
       return false;
