@@ -183,7 +183,13 @@ bool TerminalFrontend::PresentAt(const services::Screen& screen, bool force, Rea
 }
 
 bool TerminalFrontend::PresentIfDue(Reading now) {
-  return screen_ && screen_->generation() != shown_generation_ && PresentAt(*screen_, false, now);
+  if (!screen_ || screen_->generation() == shown_generation_) return false;
+  // Asked every pass of a busy program: within the shorter of the two frame
+  // intervals no frame is due in either mode, and PresentAt would say so
+  // after looking at the session and the mode.
+  static_assert(kTextFrameInterval <= kGraphicsFrameInterval);
+  if (!HasPassed(now, last_frame_, kTextFrameInterval)) return false;
+  return PresentAt(*screen_, false, now);
 }
 
 TerminalFrontend::Reading TerminalFrontend::PollReading() {
