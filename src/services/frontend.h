@@ -25,9 +25,25 @@ struct WallTime {
 class WallClock {
  public:
   using Reading = std::chrono::system_clock::time_point;
-  [[nodiscard]] WallTime At(Reading reading);
+  // Inline, as a front end asks on every pass: within the second worked out
+  // last it only adds the fraction.
+  [[nodiscard]] WallTime At(Reading reading) {
+    const std::int64_t since_epoch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(reading.time_since_epoch()).count();
+    if (!known_ || since_epoch < second_start_ ||
+        since_epoch - second_start_ >= kNanosecondsPerSecond) {
+      WorkOutSecond(since_epoch);
+    }
+    WallTime wall = start_of_second_;
+    wall.seconds += static_cast<double>(since_epoch - second_start_) / 1e9;
+    return wall;
+  }
 
  private:
+  static constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+  // Works out the local calendar and time of the second since_epoch lies in.
+  void WorkOutSecond(std::int64_t since_epoch);
+
   // The second worked out last, as nanoseconds since the epoch at its start.
   std::int64_t second_start_ = 0;
   bool known_ = false;
