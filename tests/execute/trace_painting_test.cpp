@@ -143,7 +143,12 @@ TEST_F(TracePainting, TheScreenWhenReadIsTheScreenOfATraceAtEveryStep) {
       ASSERT_LT(step, 1000) << "the program does not end";
       execute::RunKSCMD(eager.sys, 1, execute::TracePainting::kEveryStep);
       const std::uint64_t changes = lazy.sys.screen().generation();
-      execute::RunKSCMD(lazy.sys, 1, execute::TracePainting::kWhenSeen);
+      // The run loop's own step and RunKSCMD take turns on the lazy machine.
+      if (step % 2 == 0) {
+        execute::RunStep(lazy.sys, 1);
+      } else {
+        execute::RunKSCMD(lazy.sys, 1, execute::TracePainting::kWhenSeen);
+      }
       // Owing the trace is one change; more mean the command wrote to the
       // screen and so painted its trace first. The test must meet that case.
       if (lazy.sys.screen().generation() > changes + 1) wrote_over_owed_trace = true;
