@@ -134,48 +134,49 @@ void NewFile(core::System& sys, std::string_view path) {
   sys.state.CurDir = saved;
 }
 
-bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view data) {
-  // Finding the file and making it when missing are one step: two writers of
-  // one new name make one file.
+namespace {
+
+// Gives the file at path these bytes, making it when missing; an existing
+// file's content file is written by write_existing. Finding the file and
+// making it when missing are one step: two writers of one new name make one
+// file.
+template <typename WriteExisting>
+bool WriteWholeVFile(core::System& sys, std::string_view path, std::string_view data,
+                     WriteExisting write_existing) {
   const auto store_lock = HoldStore(sys);
   const std::int32_t saved = sys.state.CurDir;
   const std::string leaf = WalkPath(sys, path);
   bool written = false;
   if (leaf != kDirNotFound) {
     const std::int32_t id = FindEntry(sys, leaf, kFileKind);
-    written =
-        id != 0 ? sys.files().ReplaceFile(ContentPathOf(id), data) : CreateFile(sys, leaf, data);
+    written = id != 0 ? write_existing(ContentPathOf(id)) : CreateFile(sys, leaf, data);
   }
   sys.state.CurDir = saved;
   return written;
 }
 
+}  // namespace
+
+bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view data) {
+  return WriteWholeVFile(sys, path, data, [&](const std::string& content_path) {
+    return sys.files().ReplaceFile(content_path, data);
+  });
+}
+
 bool OverwriteVFile(core::System& sys, std::string_view path, std::string_view data) {
-  const auto store_lock = HoldStore(sys);
-  const std::int32_t saved = sys.state.CurDir;
-  const std::string leaf = WalkPath(sys, path);
-  bool written = false;
-  if (leaf != kDirNotFound) {
-    const std::int32_t id = FindEntry(sys, leaf, kFileKind);
-    if (id == 0) {
-      written = CreateFile(sys, leaf, data);
-    } else {
-      const std::string content_path = ContentPathOf(id);
-      const int failure = sys.files().Collect(
-          [&] { written = services::RewriteInPlace(sys.files(), content_path, data); });
-      // A content file that is missing or may not be written goes the
-      // ordinary way, which reports what is wrong; a write that failed is
-      // reported as it would have been.
-      if (failure != 0) {
-        written = false;
-        sys.files().Fail(failure);
-      } else if (!written) {
-        written = sys.files().ReplaceFile(content_path, data);
-      }
+  return WriteWholeVFile(sys, path, data, [&](const std::string& content_path) {
+    bool written = false;
+    const int failure = sys.files().Collect(
+        [&] { written = services::RewriteInPlace(sys.files(), content_path, data); });
+    // A content file that is missing or may not be written goes the ordinary
+    // way, which reports what is wrong; a write that failed is reported as it
+    // would have been.
+    if (failure != 0) {
+      sys.files().Fail(failure);
+      return false;
     }
-  }
-  sys.state.CurDir = saved;
-  return written;
+    return written || sys.files().ReplaceFile(content_path, data);
+  });
 }
 
 VFileHandle OpenVFile(core::System& sys, std::string_view path, int mode) {
