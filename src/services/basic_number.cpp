@@ -74,38 +74,48 @@ void ShortestDigits(Float value, std::string& mantissa, int& exponent) {
   }
 }
 
+// Places a number's digits as BASIC prints them: plain when the digits and
+// the zeros the exponent adds fit in `places`, else d.dddE+xx. Built by
+// appending (GCC 12 at -O3 warns falsely on chains of string operator+).
+std::string PlaceDigits(bool negative, const std::string& mantissa, int exponent, int places,
+                        char exponent_letter) {
+  const int digits = static_cast<int>(mantissa.size());
+  std::string out = negative ? "-" : "";
+  const bool plain = exponent >= 0 ? exponent + 1 <= places : (-exponent - 1) + digits <= places;
+  if (plain && exponent >= 0) {
+    const int whole = exponent + 1;
+    if (digits <= whole) {
+      out.append(mantissa).append(static_cast<std::size_t>(whole - digits), '0');
+    } else {
+      out.append(mantissa, 0, static_cast<std::size_t>(whole))
+          .append(1, '.')
+          .append(mantissa, static_cast<std::size_t>(whole));
+    }
+    return out;
+  }
+  if (plain) {
+    out.append(1, '.').append(static_cast<std::size_t>(-exponent - 1), '0').append(mantissa);
+    return out;
+  }
+  out.append(mantissa, 0, 1);
+  if (digits > 1) out.append(1, '.').append(mantissa, 1);
+  char exponent_text[16];
+  std::snprintf(exponent_text, sizeof exponent_text, "%c%c%02d", exponent_letter,
+                exponent < 0 ? '-' : '+', std::abs(exponent));
+  out.append(exponent_text);
+  return out;
+}
+
 template <class Float>
 std::string FloatText(Float value, FloatStyle style) {
   if (value == 0 || !std::isfinite(value)) return "0";
   std::string mantissa;
   int exponent = 0;
   ShortestDigits(std::fabs(value), mantissa, exponent);
-  const int digits = static_cast<int>(mantissa.size());
   // A value needing more digits than the type shows still reads back exactly,
   // so the window grows to hold them.
-  const int places = std::max(style.places, digits);
-  std::string out = value < 0 ? "-" : "";
-  const bool plain = exponent >= 0 ? exponent + 1 <= places : (-exponent - 1) + digits <= places;
-  if (plain) {
-    if (exponent >= 0) {
-      const int whole = exponent + 1;
-      if (digits <= whole) {
-        out += mantissa + std::string(static_cast<std::size_t>(whole - digits), '0');
-      } else {
-        out += mantissa.substr(0, static_cast<std::size_t>(whole)) + "." +
-               mantissa.substr(static_cast<std::size_t>(whole));
-      }
-    } else {
-      out += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
-    }
-    return out;
-  }
-  out += mantissa.substr(0, 1);
-  if (digits > 1) out += "." + mantissa.substr(1);
-  char exponent_text[16];
-  std::snprintf(exponent_text, sizeof exponent_text, "%c%c%02d", style.exponent_letter,
-                exponent < 0 ? '-' : '+', std::abs(exponent));
-  return out + exponent_text;
+  const int places = std::max(style.places, static_cast<int>(mantissa.size()));
+  return PlaceDigits(value < 0, mantissa, exponent, places, style.exponent_letter);
 }
 
 // A saturating read of exponent digits (an absurd exponent must not wrap).
@@ -227,30 +237,7 @@ std::string BasicNumberDigits(double value, bool single_precision) {
   }
   const int exponent = std::atoi(p + 1);
   while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
-  const int digits = static_cast<int>(mantissa.size());
-
-  std::string out = negative ? "-" : "";
-  const bool fixed =
-      exponent >= 0 ? exponent + 1 <= significant : (-exponent - 1) + digits <= significant;
-  if (fixed) {
-    if (exponent >= 0) {
-      const int int_digits = exponent + 1;
-      if (digits <= int_digits) {
-        out += mantissa + std::string(int_digits - digits, '0');
-      } else {
-        out += mantissa.substr(0, int_digits) + "." + mantissa.substr(int_digits);
-      }
-    } else {
-      out += "." + std::string(-exponent - 1, '0') + mantissa;
-    }
-    return out;
-  }
-  out += mantissa.substr(0, 1);
-  if (digits > 1) out += "." + mantissa.substr(1);
-  char exp_text[16];
-  std::snprintf(exp_text, sizeof exp_text, "%c%c%02d", single_precision ? 'E' : 'D',
-                exponent < 0 ? '-' : '+', std::abs(exponent));
-  return out + exp_text;
+  return PlaceDigits(negative, mantissa, exponent, significant, single_precision ? 'E' : 'D');
 }
 
 std::string BasicNumberText(double value, bool single_precision) {
