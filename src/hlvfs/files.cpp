@@ -10,6 +10,7 @@
 #include "hlvfs/store.h"
 #include "services/held_files.h"
 #include "services/host_errors.h"
+#include "services/same_bytes.h"
 
 namespace hlvfs {
 
@@ -159,7 +160,13 @@ bool WriteWholeVFile(core::System& sys, std::string_view path, std::string_view 
 
 bool ReplaceVFile(core::System& sys, std::string_view path, std::string_view data) {
   return WriteWholeVFile(sys, path, data, [&](const std::string& content_path) {
-    return sys.files().ReplaceFile(content_path, data);
+    // A file that holds these bytes already (a program compiled again from
+    // the same source) is left as it is: a crash can take nothing from it,
+    // and a new file renamed over it would make the host free the old one's
+    // blocks, on a disk mounted with discard a trim waited for (about half a
+    // millisecond).
+    return services::HoldsExactly(sys.files(), content_path, data) ||
+           sys.files().ReplaceFile(content_path, data);
   });
 }
 

@@ -208,6 +208,45 @@ TEST_F(Files, OverwriteVFileWritesAnExistingFileInPlace) {
   EXPECT_FALSE(OverwriteVFile(sys, "nowhere/f", "x"));
 }
 
+// ReplaceVFile leaves a content file that already holds the new bytes as it
+// is, and replaces every other: bytes that differ anywhere, in length or
+// past the first piece compared, still land.
+TEST_F(Files, ReplaceVFileLeavesOnlyAFileHoldingTheSameBytes) {
+  std::string late_difference = Pattern(200000);
+  late_difference[150000] ^= 1;
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    bool left;  // the host file is the one that was there
+  };
+  const Case cases[] = {
+      {"the same bytes", "same bytes", "same bytes", true},
+      {"the same long bytes", Pattern(200000), Pattern(200000), true},
+      {"both empty", "", "", true},
+      {"one byte differs", "abcdef", "abcdeX", false},
+      {"a byte differs past the first pieces", Pattern(200000), late_difference, false},
+      {"a prefix of the old bytes", "abcdef", "abc", false},
+      {"longer than the old bytes", "abc", "abcdef", false},
+      {"emptied", "abc", "", false},
+      {"filled", "", "abc", false},
+  };
+  const auto inode = [this] {
+    struct stat info {};
+    return ::stat(HostPath(HostPathOf(sys, "f")).c_str(), &info) == 0 ? info.st_ino : 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveFiles(sys, "f");
+    MakeFile("f", c.before);
+    const auto inode_before = inode();
+    EXPECT_TRUE(ReplaceVFile(sys, "f", c.after));
+    EXPECT_EQ(HostBytes(HostPathOf(sys, "f")), c.after);
+    EXPECT_EQ(inode() == inode_before, c.left);
+    EXPECT_EQ(Names("**"), "F:f");
+  }
+}
+
 TEST_F(Files, ImportReplacesTheContentInChunksOf4096) {
   PutHostBytes("TEMP/BIG", Pattern(10000));
   std::vector<std::size_t> chunks;
