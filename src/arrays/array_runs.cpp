@@ -16,6 +16,8 @@ namespace {
 using services::OpenMode;
 
 constexpr std::int64_t kSlotLengthSize = 2;
+// The most bytes of slots known to be zero held in memory at once.
+constexpr std::int64_t kZeroPieceBytes = 32 * 1024;
 
 // The slots lo .. hi of an open array as they stand in its host file, read
 // with one transfer. Bytes past the end of the file read as zero, as a write
@@ -150,13 +152,26 @@ void PutRun(core::System& sys, std::string_view name, std::int32_t first,
       std::min<std::int64_t>(array->header.count, static_cast<std::int64_t>(first) +
                                                       static_cast<std::int64_t>(values.size()) - 1);
   if (last < first) return;
-  SlotSpan span(array->file, array->header, first, static_cast<std::int32_t>(last), known);
-  for (std::int32_t index = first; index <= last; ++index) {
-    const std::string& value = values[static_cast<std::size_t>(index - first)];
-    if (static_cast<std::int64_t>(value.size()) > array->header.element_length) continue;
-    span.Store(index, value);
+  // Slots known to be zero need no bytes of theirs in memory: they go in
+  // pieces of a few pages, each piece made in the room the one before it
+  // freed, so that a table of thousands of names costs a few pages rather
+  // than a buffer of all its slots. What lies between two pieces' stored
+  // bytes is zero in the file already.
+  const std::int64_t slot_size = array->header.element_length + kSlotLengthSize;
+  const std::int64_t piece_slots = known == SlotSpan::Known::kZero
+                                       ? std::max<std::int64_t>(1, kZeroPieceBytes / slot_size)
+                                       : last - first + 1;
+  for (std::int64_t lo = first; lo <= last; lo += piece_slots) {
+    const std::int64_t hi = std::min(last, lo + piece_slots - 1);
+    SlotSpan span(array->file, array->header, static_cast<std::int32_t>(lo),
+                  static_cast<std::int32_t>(hi), known);
+    for (std::int64_t index = lo; index <= hi; ++index) {
+      const std::string& value = values[static_cast<std::size_t>(index - first)];
+      if (static_cast<std::int64_t>(value.size()) > array->header.element_length) continue;
+      span.Store(static_cast<std::int32_t>(index), value);
+    }
+    span.Flush();
   }
-  span.Flush();
 }
 
 }  // namespace

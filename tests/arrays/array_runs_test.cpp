@@ -133,6 +133,34 @@ TEST(ArrayRuns, APutIntoEmptySlotsLeavesWhatTheSinglePutsDo) {
   }
 }
 
+// A long run into a table of wide slots, as the compiler stores its names,
+// is written a piece at a time: the bytes are still those of the single
+// puts, wherever a piece begins or ends, and whichever values are refused.
+TEST(ArrayRuns, ALongPutIntoEmptySlotsLeavesWhatTheSinglePutsDo) {
+  constexpr std::int32_t kWideCount = 1000;
+  constexpr std::int16_t kWideLength = 255;
+  std::vector<std::string> values;
+  for (int k = 0; k < 700; ++k) {
+    // Every so often a value too long for its slot, an empty one, or one
+    // that fills the slot.
+    const std::size_t size = k % 97 == 0   ? kWideLength + 1
+                             : k % 31 == 0 ? 0
+                             : k % 53 == 0 ? kWideLength
+                                           : 1 + k % 12;
+    values.emplace_back(size, static_cast<char>('a' + k % 26));
+  }
+  for (const std::int32_t first : {0, 1, 127, 300}) {
+    Fixture single, run;
+    const std::string a = arrays::ArrayCreate(single.sys, kWideCount, kWideLength);
+    const std::string b = arrays::ArrayCreate(run.sys, kWideCount, kWideLength);
+    for (std::size_t k = 0; k < values.size(); ++k) {
+      arrays::ArrayPut(single.sys, a, first + static_cast<std::int32_t>(k), values[k]);
+    }
+    arrays::ArrayPutRunIntoEmpty(run.sys, b, first, values);
+    EXPECT_EQ(run.ArrayBytes(b), single.ArrayBytes(a)) << first;
+  }
+}
+
 TEST(ArrayRuns, ABadNameOrAMissingFileIsRefusedSilently) {
   Fixture f;
   for (const std::string& name : {std::string("1234567"), std::string("00000000")}) {
