@@ -13,8 +13,8 @@ namespace services {
 namespace {
 
 // The bytes are compared a piece at a time, so that a large file costs no
-// buffer of its size.
-constexpr std::size_t kPieceSize = 64 * 1024;
+// buffer of its size; a small piece also touches few fresh pages of stack.
+constexpr std::size_t kPieceSize = 16 * 1024;
 
 class Descriptor {
  public:
