@@ -1,11 +1,11 @@
 #include "services/host.h"
 
+#include <sys/sysinfo.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 namespace services {
 
@@ -88,17 +88,14 @@ void Clock::Wait(double seconds) {
 
 Machine Machine::FromHost() {
   Machine machine;
-  std::ifstream meminfo("/proc/meminfo");
-  std::string line;
-  while (std::getline(meminfo, line)) {
-    std::istringstream fields(line);
-    std::string key;
-    long long kb = 0;
-    if (fields >> key >> kb && key == "MemTotal:") {
-      const long long above = kb - 1024;
-      machine.extended_kb = static_cast<int>(std::clamp(above, 0LL, 65535LL));
-      break;
-    }
+  // The memory the kernel manages, the figure /proc/meminfo shows as
+  // MemTotal, in one call: reading that file cost every start an open, a
+  // text the kernel makes up on the spot, and a stream and its locale.
+  struct sysinfo info {};
+  if (::sysinfo(&info) == 0) {
+    const long long kb = static_cast<long long>(info.totalram) * info.mem_unit / 1024;
+    const long long above = kb - 1024;
+    machine.extended_kb = static_cast<int>(std::clamp(above, 0LL, 65535LL));
   }
   return machine;
 }
