@@ -169,6 +169,17 @@ inline std::size_t WriteDigits(char* out, std::int32_t number) {
   return count;
 }
 
+// Adds one to the digits of a number of 0 or more where they lie, when that
+// keeps their count (not for 9, 99, ...): false, with nothing changed, else.
+[[gnu::always_inline]] inline bool CountUpDigits(char* digits, std::size_t count) {
+  std::size_t i = count;
+  while (i > 0 && digits[i - 1] == '9') --i;
+  if (i == 0 || digits[0] == '-') return false;
+  ++digits[i - 1];
+  for (std::size_t k = i; k < count; ++k) digits[k] = '0';
+  return true;
+}
+
 [[gnu::always_inline]] inline const CachedValue* Step::Copied(int n) const {
   if (!Has(n)) return nullptr;
   const std::int16_t word = Word(n);
@@ -210,7 +221,7 @@ inline void Step::StoreInteger(int n, std::int32_t number) const {
         const std::size_t length = WriteDigits(digits, number);
         services::le::PutU16(slot, static_cast<std::uint16_t>(length));
         copy.version = ++version;  // the block has changed, by the copy's own hand
-        place->ViewNumber(std::string_view(digits, length), number);
+        place->ViewDigits(std::string_view(digits, length), number);
         return;
       }
     }
@@ -219,6 +230,56 @@ inline void Step::StoreInteger(int n, std::int32_t number) const {
 }
 
 using CommandHandler = void (*)(const Step&);
+
+// The program's copy of the value a word selects, made on first use; null
+// for a system variable, a negative word and a variable beyond the whole
+// slots. The place stands while the copy's epoch is unchanged.
+CachedValue* CopiedValue(core::System& sys, const core::ProcessRecord& record,
+                         ProgramCopies& copies, std::int16_t word);
+
+// -1, 0 or 1 as a is below, equal to or above b. The comparison is made on
+// the texts unless both are the number texts of their own values (no such
+// text holds a double quote); texts compare byte by byte as unsigned bytes, a
+// prefix before the longer text.
+template <class Value>
+[[gnu::always_inline]] inline int Compare(const Value& a, const Value& b) {
+  if (!a.canonical() || !b.canonical()) {
+    const int order = a.text().compare(b.text());
+    return (order > 0) - (order < 0);
+  }
+  const double x = a.number();
+  const double y = b.number();
+  return (x > y) - (x < y);
+}
+
+// The conditions under which a comparison enters its block, by the order of
+// its two values (-1, 0, 1): bit order + 1 is set where the block is entered.
+enum class Condition : std::uint8_t {
+  kAbove = 0b100,
+  kBelow = 0b001,
+  kAtLeast = 0b110,
+  kAtMost = 0b011,
+  kEqual = 0b010,
+  kUnequal = 0b101,
+};
+[[nodiscard]] inline bool Holds(Condition condition, int order) {
+  return (static_cast<unsigned>(condition) >> (order + 1) & 1u) != 0;
+}
+
+// What the decoded form of a record needs to know of a handler, so that it
+// can carry out the commonest commands itself. Each gives nothing for any
+// other handler.
+// The comparison a handler makes.
+[[nodiscard]] std::optional<Condition> ConditionOf(CommandHandler run);
+// Whether the handler is "jmp".
+[[nodiscard]] bool IsJump(CommandHandler run);
+// The integer-typed "add" and "sub": the bounds of their type.
+struct WholeSum {
+  double lower;
+  double upper;
+  bool subtract;
+};
+[[nodiscard]] std::optional<WholeSum> WholeSumOf(CommandHandler run);
 
 // value_commands.cpp
 void IncrementValue(const Step& step);

@@ -3,7 +3,6 @@
 #include "execute/interpreter.h"
 
 #include <array>
-#include <functional>
 
 #include "core/system.h"
 #include "execute/commands.h"
@@ -21,29 +20,14 @@ void Jump(const Step& step) {
   if (const auto target = step.Target(1)) step.JumpTo(*target);
 }
 
-// -1, 0 or 1 as a is below, equal to or above b. The comparison is made on
-// the texts unless both are the number texts of their own values (no such
-// text holds a double quote); texts compare byte by byte as unsigned bytes, a
-// prefix before the longer text.
-template <class Value>
-[[gnu::always_inline]] inline int Compare(const Value& a, const Value& b) {
-  if (!a.canonical() || !b.canonical()) {
-    const int order = a.text().compare(b.text());
-    return (order > 0) - (order < 0);
-  }
-  const double x = a.number();
-  const double y = b.number();
-  return (x > y) - (x < y);
-}
-
 // A comparison A, B, T enters its block (the next record) when its condition
 // holds, else continues at T, the first record after the block.
-template <class Condition>
+template <Condition kCondition>
 void OpenBlock(const Step& step) {
   const CachedValue* a = step.Copied(1);
   const CachedValue* b = step.Copied(2);
   const int order = a && b ? Compare(*a, *b) : Compare(step.Operand(1), step.Operand(2));
-  if (Condition{}(order, 0)) return;
+  if (Holds(kCondition, order)) return;
   if (const auto target = step.Target(3)) step.JumpTo(*target);
 }
 
@@ -54,13 +38,19 @@ struct NamedCommand {
 
 // The comparisons, by the condition that enters the block.
 constexpr std::array<NamedCommand, 6> kComparisons = {{
-    {"i>>", &OpenBlock<std::greater<>>},        // enter when a > b
-    {"i<<", &OpenBlock<std::less<>>},           // enter when a < b
-    {"i=>", &OpenBlock<std::greater_equal<>>},  // enter when a >= b
-    {"i=<", &OpenBlock<std::less_equal<>>},     // enter when a <= b
-    {"i==", &OpenBlock<std::equal_to<>>},       // enter when a = b
-    {"i!=", &OpenBlock<std::not_equal_to<>>},   // enter when a <> b
+    {"i>>", &OpenBlock<Condition::kAbove>},    // enter when a > b
+    {"i<<", &OpenBlock<Condition::kBelow>},    // enter when a < b
+    {"i=>", &OpenBlock<Condition::kAtLeast>},  // enter when a >= b
+    {"i=<", &OpenBlock<Condition::kAtMost>},   // enter when a <= b
+    {"i==", &OpenBlock<Condition::kEqual>},    // enter when a = b
+    {"i!=", &OpenBlock<Condition::kUnequal>},  // enter when a <> b
 }};
+
+// The conditions of kComparisons, row by row.
+constexpr std::array<Condition, 6> kConditions = {
+    Condition::kAbove,  Condition::kBelow, Condition::kAtLeast,
+    Condition::kAtMost, Condition::kEqual, Condition::kUnequal,
+};
 
 // The commands known by their whole name, after the groups that go by their
 // first character. The command table also names "fgc", "bgc", "ret", "clear",
@@ -136,6 +126,17 @@ bool Quiet(std::string_view name) {
 }
 
 }  // namespace
+
+std::optional<Condition> ConditionOf(CommandHandler run) {
+  for (std::size_t i = 0; i < kComparisons.size(); ++i) {
+    if (kComparisons[i].run == run) return kConditions[i];
+  }
+  return std::nullopt;
+}
+
+bool IsJump(CommandHandler run) {
+  return run == &Jump;
+}
 
 MachineState& MakeMachineState(core::System& sys) {
   sys.machine = std::make_unique<MachineState>();

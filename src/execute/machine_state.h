@@ -16,6 +16,7 @@
 #include "core/command_table.h"
 #include "core/system.h"
 #include "execute/commands.h"
+#include "execute/decoded_window.h"
 #include "services/screen.h"
 
 namespace execute {
@@ -52,6 +53,8 @@ struct MachineState final : core::System::MachineCache {
   std::array<ResolvedSlot, core::kCommandSlots> slots{};
   TracePaint trace;
   std::array<ProgramCopies, core::kProcessSlots> programs;
+  // Made when a program's step is first taken from its decoded form.
+  std::array<std::unique_ptr<DecodedWindow>, core::kProcessSlots> windows;
 };
 
 // The machine's state of the system, made on first use.

@@ -93,6 +93,7 @@ void Begin(core::System& sys, BlockCopy& copy, std::int16_t handle, std::int32_t
   copy.origin = origin;
   copy.bytes = wrapper::KitBlockBytes(sys, handle).data();
   copy.count = count;
+  ++copy.epoch;
   copy.values.clear();
   copy.values.resize(static_cast<std::size_t>(count));
 }
@@ -110,8 +111,8 @@ std::string_view SlotText(const char* slot) {
   return {slot + kLengthBytes, static_cast<std::size_t>(count)};
 }
 
-const CachedValue* VariablePlace(core::System& sys, const core::ProcessRecord& record,
-                                 ProgramCopies& copies, std::int16_t word) {
+CachedValue* VariablePlace(core::System& sys, const core::ProcessRecord& record,
+                           ProgramCopies& copies, std::int16_t word) {
   if (!ValidHandle(record.var)) return nullptr;
   BlockCopy& copy = copies.variables;
   if (!Current(sys, copy, record.var, 0))
@@ -129,8 +130,8 @@ const CachedValue* VariablePlace(core::System& sys, const core::ProcessRecord& r
   return entry.get();
 }
 
-const CachedValue* ConstantPlace(core::System& sys, const core::ProcessRecord& record,
-                                 ProgramCopies& copies, int k) {
+CachedValue* ConstantPlace(core::System& sys, const core::ProcessRecord& record,
+                           ProgramCopies& copies, int k) {
   if (!ValidHandle(record.ks5)) return nullptr;
   BlockCopy& copy = copies.constants;
   if (!Current(sys, copy, record.ks5, record.lenght)) {
@@ -141,16 +142,18 @@ const CachedValue* ConstantPlace(core::System& sys, const core::ProcessRecord& r
   return entry.get();
 }
 
-// The program's copy of the value a word selects; null for a system
-// variable, a negative word and a variable beyond the whole slots.
-const CachedValue* CopiedValue(core::System& sys, const core::ProcessRecord& record,
-                               ProgramCopies& copies, std::int16_t word) {
+}  // namespace
+
+CachedValue* CopiedValue(core::System& sys, const core::ProcessRecord& record,
+                         ProgramCopies& copies, std::int16_t word) {
   if (word < 0) return nullptr;
   if (word <= kLastVariableWord) return VariablePlace(sys, record, copies, word);
   if (word <= kLastConstantWord)
     return ConstantPlace(sys, record, copies, word - kLastVariableWord);
   return nullptr;
 }
+
+namespace {
 
 std::string UncopiedValue(core::System& sys, const core::ProcessRecord& record, std::int16_t word) {
   if (word < 0) return {};

@@ -52,12 +52,24 @@ class CachedValue {
     number_ = number;
     has_number_ = true;
     canonical_ = 1;
+    digits_ = false;
   }
+  // The same, for a text known to be the digits of a whole number (its
+  // IntegerText), which can then be counted on in place.
+  void ViewDigits(std::string_view text, std::int32_t number) {
+    ViewNumber(text, number);
+    digits_ = true;
+  }
+  bool digits() const { return digits_; }
+  // The text seen is the digits of number + 1 now (they were written where
+  // the text lies, its length unchanged).
+  void CountedUp() { number_ += 1; }
 
  private:
   void Forget() {
     has_number_ = false;
     canonical_ = -1;
+    digits_ = false;
   }
   void ReadNumber() const;
   void ReadCanonical() const;
@@ -67,6 +79,7 @@ class CachedValue {
   mutable double number_ = 0;
   mutable bool has_number_ = false;
   mutable std::int8_t canonical_ = -1;  // -1: not yet known
+  bool digits_ = false;
 };
 
 // A program's variable texts or constants as its block holds them, read on
@@ -75,6 +88,9 @@ class CachedValue {
 struct BlockCopy {
   std::int16_t handle = core::kNoBlock;
   std::uint32_t version = 0;
+  // Grows each time the copy is begun anew and its places are made again:
+  // whoever holds a place checks it to know the place still stands.
+  std::uint64_t epoch = 0;
   std::int32_t origin = 0;  // constants: the code length the pool starts at
   // The block's bytes while it is kit memory (a store writes them directly);
   // null for a swap file.

@@ -1,16 +1,20 @@
 #include "execute/runner.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "core/system.h"
+#include "execute/decoded_window.h"
 #include "execute/interpreter.h"
 #include "execute/machine_state.h"
 #include "ks5x/command_list.h"
+#include "services/bytes.h"
 #include "wrapper/xmem.h"
 
 namespace execute {
@@ -190,6 +194,114 @@ bool InSwapFile(const core::System& sys, std::int16_t handle) {
   return true;
 }
 
+// Decodes the record the program's next step starts at, making the
+// program's decoded window first; null for a step not taken from it.
+[[gnu::noinline]] DecodedRecord* Redecode(core::System& sys, MachineState& machine, int process,
+                                          std::int32_t at) {
+  auto& window = machine.windows[static_cast<std::size_t>(process - 1)];
+  if (!window) window = std::make_unique<DecodedWindow>();
+  return DecodeRecord(sys, process, *window,
+                      machine.programs[static_cast<std::size_t>(process - 1)], at);
+}
+
+[[gnu::always_inline]] inline void JumpInWindow(core::System& sys, core::ProcessRecord& record,
+                                                std::int32_t target) {
+  // The window holding the target: floor division, for any target.
+  const std::int32_t base = target & ~(kWindowSize - 1);
+  if (base != record.curloc) LoadCodeWindow(sys, record, base);
+  record.BufferLoc = static_cast<std::int16_t>(target - base + 1);
+}
+
+[[gnu::always_inline]] inline double Bounded(double number, const DecodedRecord& decoded) {
+  if (number > decoded.upper) return decoded.upper;
+  if (number < decoded.lower) return decoded.lower;
+  return number;
+}
+
+// An integer-typed sum of two whole numbers, stored as its digits where the
+// slot keeps its text, as the handler stores it; false, with nothing done,
+// for other operands, which the handler takes.
+[[gnu::always_inline]] inline bool WholeSum(core::System& sys, const core::ProcessRecord& record,
+                                            ProgramCopies& copies, const DecodedRecord& decoded) {
+  const double a = Bounded(decoded.a->number(), decoded);
+  const double b = Bounded(decoded.b->number(), decoded);
+  // Within the bounds (which a NaN is not), so the conversions are defined.
+  if (!(a >= decoded.lower && a <= decoded.upper && b >= decoded.lower && b <= decoded.upper)) {
+    return false;
+  }
+  const auto x = static_cast<std::int32_t>(a);
+  const auto y = static_cast<std::int32_t>(b);
+  if (x != a || y != b) return false;
+  const std::int64_t sum = decoded.subtract ? std::int64_t{x} - y : std::int64_t{x} + y;
+  const auto result = static_cast<std::int32_t>(std::clamp(
+      sum, static_cast<std::int64_t>(decoded.lower), static_cast<std::int64_t>(decoded.upper)));
+  char* digits = decoded.slot + 2;
+  std::uint32_t& version = sys.xmem.versions[static_cast<std::size_t>(record.var)];
+  copies.variables.version = ++version;  // the block has changed, by the copy's own hand
+  CachedValue& place = *decoded.b;
+  // A counter's digits, one up, mostly change in the last place alone.
+  const std::string_view old = place.text();
+  if (place.digits() && result == std::int64_t{y} + 1 && b == place.number() &&
+      old.data() == digits && CountUpDigits(digits, old.size())) {
+    place.CountedUp();
+    return true;
+  }
+  const std::size_t length = WriteDigits(digits, result);
+  services::le::PutU16(decoded.slot, static_cast<std::uint16_t>(length));
+  place.ViewDigits(std::string_view(digits, length), result);
+  return true;
+}
+
+// The step of a loaded program taken from its decoded window: what
+// QuietStep does, for a record decoded before whose bytes, blocks and copies
+// are unchanged since. False, with nothing done, for any other step.
+[[gnu::always_inline]] inline bool DecodedStep(core::System& sys, int process) {
+  core::ProcessRecord& record = RecordOf(sys, process);
+  const std::int32_t at = record.BufferLoc;  // 1-based: the command byte
+  if (at < 1 || at > kLastDecodedIndex) return false;
+  MachineState& machine = MachineOf(sys);
+  const auto index = static_cast<std::size_t>(process - 1);
+  ProgramCopies& copies = machine.programs[index];
+  DecodedWindow* window = machine.windows[index].get();
+  DecodedRecord* decoded = window ? &window->records[static_cast<std::size_t>(at - 1)] : nullptr;
+  if (!decoded || !Stands(sys, record, copies, *window, *decoded, at)) [[unlikely]] {
+    decoded = Redecode(sys, machine, process, at);
+    if (!decoded) return false;
+  }
+  const std::int64_t offset = std::int64_t{record.curloc} + at - 1;
+  if (offset < 0 || offset + decoded->size > record.lenght) return false;
+
+  if (sys.host.state_trace) OweStateTrace(sys, machine, record);
+  record.BufferLoc = static_cast<std::int16_t>(at + decoded->size);
+  auto& state = sys.state;
+  if (!state.ErrorContext.empty()) state.ErrorContext.clear();
+  if (!state.ActivityMarker.empty()) state.ActivityMarker.clear();
+  switch (decoded->kind) {
+    case DecodedKind::kJump:
+      JumpInWindow(sys, record, decoded->target);
+      return true;
+    case DecodedKind::kCompare:
+      if (!Holds(decoded->condition, Compare(*decoded->a, *decoded->b))) {
+        JumpInWindow(sys, record, decoded->target);
+      }
+      return true;
+    case DecodedKind::kWholeSum:
+      if (WholeSum(sys, record, copies, *decoded)) return true;
+      break;
+    case DecodedKind::kHandler:
+    case DecodedKind::kNone:
+      break;
+  }
+  // The operands are read where the window holds them: a quiet command moves
+  // the window (a jump) only after it has read them all.
+  const auto* operands = reinterpret_cast<const std::uint8_t*>(record.buffer.data() + at + 1);
+  decoded->run(
+      Step(sys, process,
+           std::span<const std::uint8_t>(operands, static_cast<std::size_t>(decoded->size - 2)),
+           copies));
+  return true;
+}
+
 }  // namespace
 
 void TracePaint::Paint(services::Screen& screen) {
@@ -258,22 +370,29 @@ void StateTrace(core::System& sys, int process) {
   state.ActivityMarker.clear();
 }
 
-void RunKSCMD(core::System& sys, int process, TracePainting painting) {
-  const auto& state = sys.state;
-  if (process >= 1 && process <= state.nThreads && !IsEndKey(state.KeyCode) &&
-      painting == TracePainting::kWhenSeen && QuietStep(sys, process)) {
-    return;
-  }
-  FullStep(sys, process, painting);
-}
-
-void RunStep(core::System& sys, int process) {
+// A step not taken from the decoded window, out of line so that the
+// decoded step keeps its registers.
+[[gnu::noinline]] static void UndecodedStep(core::System& sys, int process) {
   const auto& state = sys.state;
   if (process >= 1 && process <= state.nThreads && !IsEndKey(state.KeyCode) &&
       QuietStep(sys, process)) {
     return;
   }
   FullStep(sys, process, TracePainting::kWhenSeen);
+}
+
+void RunKSCMD(core::System& sys, int process, TracePainting painting) {
+  if (painting == TracePainting::kEveryStep) return FullStep(sys, process, painting);
+  RunStep(sys, process);
+}
+
+void RunStep(core::System& sys, int process) {
+  const auto& state = sys.state;
+  if (process >= 1 && process <= state.nThreads && !IsEndKey(state.KeyCode) &&
+      DecodedStep(sys, process)) {
+    return;
+  }
+  UndecodedStep(sys, process);
 }
 
 void CallEndKS(core::System& sys, int process) {

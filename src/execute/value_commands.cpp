@@ -339,6 +339,20 @@ CommandHandler ResolveTypedCommand(std::string_view name) {
   return nullptr;
 }
 
+std::optional<WholeSum> WholeSumOf(CommandHandler run) {
+  for (std::size_t type = 0; type < kTypeLimits.size(); ++type) {
+    const TypeLimits& limits = kTypeLimits[type];
+    if (limits.conversion != Conversion::kInteger) continue;
+    for (std::size_t k = 0; k < kTypedOperations.size(); ++k) {
+      const Operation compute = kTypedOperations[k].compute;
+      if (compute != &Add && compute != &Subtract) continue;
+      if (kTypedHandlers[type].arithmetic[k] != run) continue;
+      return WholeSum{limits.lower_value, limits.upper_value, compute == &Subtract};
+    }
+  }
+  return std::nullopt;
+}
+
 void RandomValue(const Step& step) {
   const double b = services::Val(step.Value(2));
   const double r = step.sys.rnd.Next();
