@@ -5,33 +5,32 @@ namespace compiler {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
+static_assert(kLineEnd.size() == kLineEndSize);
 constexpr char kWordSeparator = ' ';
 
 }  // namespace
 
 void LineFile::AddLine(std::string_view text) {
-  lines_.push_back({static_cast<std::uint32_t>(bytes_.size()),
-                    static_cast<std::uint32_t>(text.size()),
-                    static_cast<std::uint32_t>(words_.size()), 0});
+  lines_.push_back(
+      {static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint32_t>(words_.size())});
   bytes_ += text;
   bytes_ += kLineEnd;
 }
 
 void LineFile::Add(std::string_view text) {
   AddLine(text);
-  Line& line = lines_.back();
   ForEachItem(text, kWordSeparator, [this](std::size_t at, std::size_t size) {
     words_.push_back({static_cast<std::uint16_t>(at), static_cast<std::uint16_t>(size)});
   });
-  line.word_count = static_cast<std::uint32_t>(words_.size() - line.first_word);
 }
 
 void LineFile::AddFrom(const LineFile& from, std::size_t i) {
   const Line& source = from.lines_[i];
-  AddLine(std::string_view(from.bytes_).substr(source.at, source.size));
+  AddLine(
+      std::string_view(from.bytes_).substr(source.at, from.EndOf(i) - kLineEndSize - source.at));
   const auto first = from.words_.begin() + source.first_word;
-  words_.insert(words_.end(), first, first + source.word_count);
-  lines_.back().word_count = source.word_count;
+  words_.insert(words_.end(), first,
+                from.words_.begin() + static_cast<std::ptrdiff_t>(from.WordsEndOf(i)));
 }
 
 void LineFile::DropLast() {

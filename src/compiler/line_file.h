@@ -18,6 +18,8 @@ namespace compiler {
 // items are closed: the limits of a split line's stored form.
 inline constexpr std::size_t kMaxItemBytes = 255;
 inline constexpr int kMaxClosedItemCount = 128;
+// Every line of a work file ends with CR LF.
+inline constexpr std::size_t kLineEndSize = 2;
 
 // The items of text split at separator with double quotes kept and grouping,
 // as text::SplitItems(text, separator, true) gives them: on_item(at, size)
@@ -100,13 +102,22 @@ class LineFile {
 
  private:
   using Span = LineView::Span;
+  // Where a line and its words begin; each ends where the next line's begin
+  // (the line's text two bytes before, ahead of its CR LF), the last at the
+  // end of the file. Eight bytes a line rather than sixteen: a long source
+  // holds tens of thousands of lines, and every page they fill is a fresh
+  // one to fault in.
   struct Line {
     std::uint32_t at;
-    std::uint32_t size;
     std::uint32_t first_word;
-    std::uint32_t word_count;
   };
   void AddLine(std::string_view text);
+  [[nodiscard]] std::size_t EndOf(std::size_t i) const {
+    return i + 1 < lines_.size() ? lines_[i + 1].at : bytes_.size();
+  }
+  [[nodiscard]] std::size_t WordsEndOf(std::size_t i) const {
+    return i + 1 < lines_.size() ? lines_[i + 1].first_word : words_.size();
+  }
 
   std::string bytes_;
   std::vector<Line> lines_;
@@ -123,8 +134,8 @@ inline std::string_view LineView::Word(std::size_t n) const {
 
 inline LineView LineFile::operator[](std::size_t i) const {
   const Line& line = lines_[i];
-  return LineView(std::string_view(bytes_.data() + line.at, line.size),
-                  words_.data() + line.first_word, line.word_count);
+  return LineView(std::string_view(bytes_.data() + line.at, EndOf(i) - kLineEndSize - line.at),
+                  words_.data() + line.first_word, WordsEndOf(i) - line.first_word);
 }
 
 }  // namespace compiler
