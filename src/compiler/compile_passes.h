@@ -110,35 +110,41 @@ struct Division {
 // Passes 3 and 4 at once over the joined lines, as SeparateBlockEnds(
 // RewriteProcedures(joined)) gives them, but without a copy of every line for
 // each pass: the lines the passes leave as they are stay in joined (which must
-// outlive this), and only the few they make are held here. The bytes of both
-// work files are gathered from runs of joined's bytes.
+// outlive this), and only the few they make are held here. ProcFix's bytes
+// are gathered from runs of joined's bytes, and CProg's made from them where
+// they stand: the two files differ only by pass 4's noop lines, and one
+// buffer for both spares a second one as large as the source.
 class ProgramLines {
  public:
   explicit ProgramLines(const LineFile& joined);
   ProgramLines(const ProgramLines&) = delete;
   ProgramLines& operator=(const ProgramLines&) = delete;
 
-  // ProcFix's bytes, pass 3's lines each followed by CR LF.
-  [[nodiscard]] const std::string& fixed_bytes() const { return fixed_bytes_; }
-  // CProg's bytes.
-  [[nodiscard]] const std::string& bytes() const { return bytes_; }
+  // ProcFix's bytes, pass 3's lines each followed by CR LF; only until
+  // bytes() is first asked for.
+  [[nodiscard]] const std::string& fixed_bytes() const { return bytes_; }
+  // CProg's bytes: ProcFix's with the noop lines put in.
+  [[nodiscard]] const std::string& bytes();
   // CProg's lines.
   [[nodiscard]] std::size_t size() const { return lines_.size(); }
   [[nodiscard]] LineView operator[](std::size_t i) const { return (*this)[lines_[i]]; }
 
  private:
-  // A line of joined, or one made here.
+  // A line of joined, or one made here; four bytes, one for every line.
   struct Ref {
-    std::uint32_t index;
-    bool made;
+    std::uint32_t index : 31;
+    std::uint32_t made : 1;
   };
+  static_assert(sizeof(Ref) == 4);
   [[nodiscard]] LineView operator[](Ref ref) const;
 
   const LineFile& joined_;
   LineFile made_;
   std::vector<Ref> lines_;
-  std::string fixed_bytes_;
   std::string bytes_;
+  // Where in ProcFix's bytes a noop line goes, in order; emptied once they
+  // are in.
+  std::vector<std::uint32_t> separators_;
 };
 
 // A symbol table: an array file of names searched from element 0, mirrored

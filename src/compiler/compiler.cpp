@@ -104,7 +104,7 @@ class Compile {
     if (division.binary) return kSourceBinary;
     const LineFile joined = JoinDivisions(std::move(division));
     WriteHostFile(sys_, kProcAllFile, joined.bytes());
-    const ProgramLines lines(joined);
+    ProgramLines lines(joined);
     WriteHostFile(sys_, kProcFixFile, lines.fixed_bytes());
     WriteHostFile(sys_, kCProgFile, lines.bytes());
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "compiler/compile_passes.h"
@@ -266,11 +267,10 @@ constexpr std::string_view kNoopLine = "noop\r\n";
 
 ProgramLines::ProgramLines(const LineFile& joined) : joined_(joined) {
   const std::string_view bytes = joined.bytes();
-  fixed_bytes_.reserve(bytes.size() + bytes.size() / 16);
+  // Room for CProg, which is ProcFix and its noop lines.
   bytes_.reserve(bytes.size() + bytes.size() / 8);
   lines_.reserve(joined.size() + joined.size() / 8);
-  RunAppender fixed(fixed_bytes_, bytes);
-  RunAppender program(bytes_, bytes);
+  RunAppender fixed(bytes_, bytes);
   std::string rewritten;
   bool after_block_end = false;
   for (std::size_t i = 0; i < joined.size(); ++i) {
@@ -295,16 +295,34 @@ ProgramLines::ProgramLines(const LineFile& joined) : joined_(joined) {
         to.Take(at, size);
       }
     };
-    append(fixed);
     // Pass 4: a noop before the line where a block's end and a label meet.
     if (noop) {
       made_.Add(kNoop);
       lines_.push_back({static_cast<std::uint32_t>(made_.size() - 1), true});
-      program.Put(kNoopLine);
+      fixed.Flush();
+      separators_.push_back(static_cast<std::uint32_t>(bytes_.size()));
     }
-    append(program);
+    append(fixed);
     lines_.push_back(ref);
   }
+}
+
+const std::string& ProgramLines::bytes() {
+  if (separators_.empty()) return bytes_;
+  // From the end towards the front, each run of ProcFix moves up by the noop
+  // lines that go before it, and those lines are written into the gaps.
+  std::size_t end = bytes_.size();
+  bytes_.resize(end + separators_.size() * kNoopLine.size());
+  char* const data = bytes_.data();
+  for (std::size_t k = separators_.size(); k-- > 0;) {
+    const std::size_t at = separators_[k];
+    const std::size_t shift = (k + 1) * kNoopLine.size();
+    std::memmove(data + at + shift, data + at, end - at);
+    std::memcpy(data + at + shift - kNoopLine.size(), kNoopLine.data(), kNoopLine.size());
+    end = at;
+  }
+  separators_.clear();
+  return bytes_;
 }
 
 LineView ProgramLines::operator[](Ref ref) const {

@@ -189,7 +189,7 @@ TEST(CompilerPasses, BothRewritesAtOnceMatchThemOneAfterTheOther) {
     const compiler::LineFile joined = LinesOf(joined_texts);
     const compiler::LineFile fixed = compiler::RewriteProcedures(joined);
     const compiler::LineFile expected = compiler::SeparateBlockEnds(fixed);
-    const compiler::ProgramLines lines(joined);
+    compiler::ProgramLines lines(joined);
     EXPECT_EQ(lines.fixed_bytes(), fixed.bytes());
     EXPECT_EQ(lines.bytes(), expected.bytes());
     ASSERT_EQ(lines.size(), expected.size());
