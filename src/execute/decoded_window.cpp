@@ -80,7 +80,7 @@ DecodedRecord* DecodeRecord(core::System& sys, int process, DecodedWindow& windo
   if (offset < 0 || offset + size > record.lenght) return nullptr;
 
   // Both copies current first: the places below are made in them, and the
-  // window counts its places from their epochs.
+  // window counts its places from their epoch.
   (void)CopiedValue(sys, record, copies, kFirstVariableWord);
   (void)CopiedValue(sys, record, copies, kFirstConstantWord);
   DecodedRecord decoded;
@@ -98,10 +98,9 @@ DecodedRecord* DecodeRecord(core::System& sys, int process, DecodedWindow& windo
   DecodeKind(sys, record, copies, decoded, record.buffer.data() + at + 1, words);
 
   const std::uint32_t code_version = sys.xmem.versions[static_cast<std::size_t>(record.ks5)];
-  const bool same = window.valid && window.ks5 == record.ks5 && window.var == record.var &&
+  const bool same = window.ks5 == record.ks5 && window.var == record.var &&
                     window.lenght == record.lenght && window.code_version == code_version &&
-                    window.variables_epoch == copies.variables.epoch &&
-                    window.constants_epoch == copies.constants.epoch;
+                    window.copies_epoch == copies.epoch;
   if (!same) {
     // The places of every other record may be gone.
     window.records.fill(DecodedRecord{});
@@ -109,9 +108,7 @@ DecodedRecord* DecodeRecord(core::System& sys, int process, DecodedWindow& windo
     window.var = record.var;
     window.lenght = record.lenght;
     window.code_version = code_version;
-    window.variables_epoch = copies.variables.epoch;
-    window.constants_epoch = copies.constants.epoch;
-    window.valid = true;
+    window.copies_epoch = copies.epoch;
   }
   DecodedRecord& place = window.records[static_cast<std::size_t>(at - 1)];
   place = decoded;

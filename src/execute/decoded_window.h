@@ -9,6 +9,7 @@
 // machine's own sources include this.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -62,9 +63,7 @@ struct DecodedWindow {
   std::int16_t var = core::kNoBlock;
   std::int32_t lenght = 0;
   std::uint32_t code_version = 0;
-  std::uint64_t variables_epoch = 0;
-  std::uint64_t constants_epoch = 0;
-  bool valid = false;
+  std::uint64_t copies_epoch = 0;
   // By window index - 1 of the record's first byte.
   std::array<DecodedRecord, kLastDecodedIndex> records{};
 };
@@ -88,6 +87,18 @@ struct DecodedWindow {
   return head_x == head_y && x[4] == y[4];
 }
 
+// Whether the record names the window's two blocks, ks5 and var, which lie
+// side by side in it: compared as one word.
+[[gnu::always_inline]] inline bool SameHandles(const core::ProcessRecord& record,
+                                               const DecodedWindow& window) {
+  static_assert(offsetof(core::ProcessRecord, var) == offsetof(core::ProcessRecord, ks5) + 2);
+  static_assert(offsetof(DecodedWindow, var) == offsetof(DecodedWindow, ks5) + 2);
+  std::uint32_t in_record, in_window;
+  std::memcpy(&in_record, &record.ks5, sizeof in_record);
+  std::memcpy(&in_window, &window.ks5, sizeof in_window);
+  return in_record == in_window;
+}
+
 // Whether the decoded record still stands for the step at window index at:
 // the window holds its bytes, and the program's blocks and copies are those
 // its places were made in (every write to a block but the program's own
@@ -100,13 +111,12 @@ struct DecodedWindow {
   const std::uint64_t differ = ((words[0] ^ decoded.bytes[0]) & decoded.mask[0]) |
                                ((words[1] ^ decoded.bytes[1]) & decoded.mask[1]);
   if (differ != 0 || decoded.kind == DecodedKind::kNone) return false;
+  // A record is decoded only into a window whose blocks are live handles.
   const auto& versions = sys.xmem.versions;
-  return window.valid && record.ks5 == window.ks5 && record.var == window.var &&
-         record.lenght == window.lenght &&
+  return SameHandles(record, window) && record.lenght == window.lenght &&
          versions[static_cast<std::size_t>(window.ks5)] == window.code_version &&
-         copies.variables.epoch == window.variables_epoch &&
+         copies.epoch == window.copies_epoch &&
          copies.variables.version == versions[static_cast<std::size_t>(window.var)] &&
-         copies.constants.epoch == window.constants_epoch &&
          SameName(sys.commands[decoded.command].name, decoded.name);
 }
 

@@ -86,14 +86,14 @@ bool Current(const core::System& sys, const BlockCopy& copy, std::int16_t handle
 }
 
 // Begins the copy of a block anew, with count empty places.
-void Begin(core::System& sys, BlockCopy& copy, std::int16_t handle, std::int32_t origin,
-           std::int32_t count) {
+void Begin(core::System& sys, ProgramCopies& copies, BlockCopy& copy, std::int16_t handle,
+           std::int32_t origin, std::int32_t count) {
   copy.handle = handle;
   copy.version = VersionOf(sys, handle);
   copy.origin = origin;
   copy.bytes = wrapper::KitBlockBytes(sys, handle).data();
   copy.count = count;
-  ++copy.epoch;
+  ++copies.epoch;
   copy.values.clear();
   copy.values.resize(static_cast<std::size_t>(count));
 }
@@ -116,7 +116,7 @@ CachedValue* VariablePlace(core::System& sys, const core::ProcessRecord& record,
   if (!ValidHandle(record.var)) return nullptr;
   BlockCopy& copy = copies.variables;
   if (!Current(sys, copy, record.var, 0))
-    Begin(sys, copy, record.var, 0, WholeSlots(sys, record.var));
+    Begin(sys, copies, copy, record.var, 0, WholeSlots(sys, record.var));
   if (word >= copy.count) return nullptr;
   auto& entry = copy.values[static_cast<std::size_t>(word)];
   if (!entry) {
@@ -135,7 +135,7 @@ CachedValue* ConstantPlace(core::System& sys, const core::ProcessRecord& record,
   if (!ValidHandle(record.ks5)) return nullptr;
   BlockCopy& copy = copies.constants;
   if (!Current(sys, copy, record.ks5, record.lenght)) {
-    Begin(sys, copy, record.ks5, record.lenght, kConstantEntries + 1);
+    Begin(sys, copies, copy, record.ks5, record.lenght, kConstantEntries + 1);
   }
   auto& entry = copy.values[static_cast<std::size_t>(k)];
   if (!entry) entry = std::make_unique<CachedValue>(ConstantValue(sys, record, k));

@@ -88,9 +88,6 @@ class CachedValue {
 struct BlockCopy {
   std::int16_t handle = core::kNoBlock;
   std::uint32_t version = 0;
-  // Grows each time the copy is begun anew and its places are made again:
-  // whoever holds a place checks it to know the place still stands.
-  std::uint64_t epoch = 0;
   std::int32_t origin = 0;  // constants: the code length the pool starts at
   // The block's bytes while it is kit memory (a store writes them directly);
   // null for a swap file.
@@ -106,6 +103,9 @@ struct BlockCopy {
 struct ProgramCopies {
   BlockCopy variables;
   BlockCopy constants;
+  // Grows each time either copy is begun anew and its places are made
+  // again: whoever holds a place checks it to know the place still stands.
+  std::uint64_t epoch = 0;
 };
 
 }  // namespace execute
