@@ -16,21 +16,31 @@
 namespace ks5x {
 
 struct LzwPacker::State {
-  // The table from (prefix, byte) to code is open addressing over 32768
-  // slots for at most 3837 entries, so that nearly every pair is met at its
-  // first slot: a second probe costs a mispredicted branch, dearer than the
-  // table's not fitting the first-level cache. A code x stands in the table
-  // as x * kScramble mod 4096 (a bijection of the codes 0-4095), so that the
-  // slot of a pair is only that number xor a table value for the byte: the
-  // next slot is one step from what the last slot held, and the one
-  // dependent chain of the loop (slot, entry, slot) stays short. A slot holds
-  // prefix << 20 | byte << 12 | code, both codes scrambled; 0 is empty (the
-  // entry codes 259 to 4095 never scramble to 0).
+  // The entries are found by (prefix, byte) in two tables. An entry whose
+  // prefix is a byte (the first step of every string) is read from a table
+  // of every pair of bytes, with no probing; the rest through open
+  // addressing over 32768 slots for at most 3837 entries, so that nearly
+  // every pair is met at its first slot: a second probe costs a mispredicted
+  // branch, dearer than the table's not fitting the first-level cache.
+  //
+  // A code x stands in both tables as x * kScramble mod 4096 (a bijection of
+  // the codes 0-4095), so that the slot of a pair is only that number xor a
+  // table value for the byte: the next slot is one step from what the last
+  // slot held, and the one dependent chain of the loop (slot, entry, slot)
+  // stays short. A slot holds prefix << 20 | byte << 12 | code, both codes
+  // scrambled; 0 is empty (an entry's prefix is an entry, which never
+  // scrambles to 0).
+  //
+  // A pair of bytes holds generation << 12 | code, and stands for an entry
+  // only while its generation is the current one: a prune moves to the next
+  // generation and sets the pairs it keeps, so the pairs it drops need no
+  // clearing. The table is cleared only when the generations run out.
   static constexpr unsigned kSlotBits = 15;
   static constexpr std::uint32_t kSlotCount = 1u << kSlotBits;
   static constexpr std::uint32_t kSlotMask = kSlotCount - 1;
   static constexpr unsigned kSlotCodeBits = 12;
   static constexpr std::uint32_t kCodeMask = (1u << kSlotCodeBits) - 1;
+  static constexpr std::uint32_t kGenerationCount = 1u << (16 - kSlotCodeBits);
   static constexpr std::uint32_t kScramble = 0x5A7;
   static constexpr std::uint32_t kUnscramble = [] {
     std::uint32_t inverse = 1;
@@ -89,45 +99,32 @@ struct LzwPacker::State {
 
   explicit State(Sink out) : sink(std::move(out)) {
     slots.fill(0);
+    pairs.fill(0);
     buffer = std::make_unique<char[]>(kBufferSize);
     writer.out = buffer.get();
   }
 
   // What changes every byte is kept in locals, so that the stores into the
   // tables and the output (which may alias anything) do not force it
-  // through memory.
+  // through memory. The current code is a byte (its string's first step is
+  // a pair of bytes) or an entry (scrambled); each has a loop of its own, so
+  // that which table a byte is looked up in is never a branch to foretell.
   void Pack(std::string_view input) {
     const unsigned char* at = reinterpret_cast<const unsigned char*>(input.data());
     const unsigned char* const end = at + input.size();
     if (!started && at != end) {
-      w = Scramble(*at++);
+      w = *at++;
+      w_is_byte = true;
       started = true;
     }
     Writer out = writer;
-    std::uint32_t scrambled_w = w;
+    std::uint32_t current = w;
     unsigned next_free = dict.next_free;
-    for (; at != end; ++at) {
-      const unsigned c = *at;
-      const std::uint32_t key = (scrambled_w << 8) | c;
-      std::uint32_t slot = scrambled_w ^ kByteMix[c];
-      std::uint32_t entry;
-      while ((entry = slots[slot]) != 0 && (entry >> kSlotCodeBits) != key) {
-        slot = (slot + 1) & kSlotMask;
-      }
-      if (entry != 0) {
-        scrambled_w = entry & kCodeMask;
-        passed[Unscramble(scrambled_w)] = 1;
-        continue;
-      }
-      const unsigned code_w = Unscramble(scrambled_w);
-      out.PutData(code_w);
-      const unsigned code = next_free++;
-      dict.prefix[code] = static_cast<std::uint16_t>(code_w);
-      dict.byte[code] = static_cast<std::uint8_t>(c);
-      // The last code (4096) scrambles to 0, but the prune that follows it
-      // at once clears the table.
-      slots[slot] = (key << kSlotCodeBits) | Scramble(code);
-      scrambled_w = Scramble(c);
+    std::uint32_t generation = pair_generation << kSlotCodeBits;
+    // After the entry for the current code and the byte c was made: the
+    // current code becomes c, and a full dictionary is pruned.
+    const auto made = [&](unsigned c) {
+      current = c;
       if (next_free > kLastEntryCode) {
         out.Put(kPruneCode);
         dict.next_free = next_free;
@@ -135,19 +132,66 @@ struct LzwPacker::State {
         out.width = kFirstCodeWidth;
         out.threshold = 1u << kFirstCodeWidth;
         next_free = dict.next_free;
+        generation = pair_generation << kSlotCodeBits;
       }
       if (out.used >= kPackedChunk) {
         Flush(out.used);
         out.used = 0;
       }
+    };
+    bool is_byte = w_is_byte;
+    while (at != end) {
+      if (is_byte) {
+        while (at != end) {
+          const unsigned c = *at++;
+          std::uint16_t& pair = pairs[current << 8 | c];
+          if ((pair & ~kCodeMask) == generation) {
+            current = pair & kCodeMask;
+            passed[Unscramble(current)] = 1;
+            is_byte = false;
+            break;
+          }
+          out.PutData(current);
+          const unsigned code = next_free++;
+          dict.prefix[code] = static_cast<std::uint16_t>(current);
+          dict.byte[code] = static_cast<std::uint8_t>(c);
+          pair = static_cast<std::uint16_t>(generation | Scramble(code));
+          made(c);
+        }
+      } else {
+        while (at != end) {
+          const unsigned c = *at++;
+          const std::uint32_t key = (current << 8) | c;
+          std::uint32_t slot = current ^ kByteMix[c];
+          std::uint32_t entry;
+          while ((entry = slots[slot]) != 0 && (entry >> kSlotCodeBits) != key) {
+            slot = (slot + 1) & kSlotMask;
+          }
+          if (entry != 0) {
+            current = entry & kCodeMask;
+            passed[Unscramble(current)] = 1;
+            continue;
+          }
+          const unsigned code_w = Unscramble(current);
+          out.PutData(code_w);
+          const unsigned code = next_free++;
+          dict.prefix[code] = static_cast<std::uint16_t>(code_w);
+          dict.byte[code] = static_cast<std::uint8_t>(c);
+          slots[slot] = (key << kSlotCodeBits) | Scramble(code);
+          made(c);
+          is_byte = true;
+          break;
+        }
+      }
     }
     writer = out;
-    w = scrambled_w;
+    w = current;
+    w_is_byte = is_byte;
     dict.next_free = next_free;
   }
 
   void Finish() {
-    if (started) writer.PutData(Unscramble(w));
+    if (started) writer.PutData(w_is_byte ? w : Unscramble(w));
     writer.Put(kEndCode);
     // Two zero codes push the last bits of the end code out; only complete
     // bytes are written, the bits left over are dropped.
@@ -162,7 +206,7 @@ struct LzwPacker::State {
   }
 
   // Keeps the entries found since the last prune, renumbered, and rebuilds
-  // the table from them.
+  // the tables from them.
   void Prune() {
     // The entries passed through, in code order.
     std::array<std::uint16_t, kCodeSlots + kMarkGroup> kept;
@@ -170,8 +214,18 @@ struct LzwPacker::State {
         GatherMarked(passed.data(), kFirstEntryCode, dict.next_free, kept.data());
     passed.fill(0);
     slots.fill(0);
+    if (++pair_generation == kGenerationCount) {
+      pairs.fill(0);
+      pair_generation = 1;
+    }
+    const std::uint32_t generation = pair_generation << kSlotCodeBits;
     RenumberEntries(dict, OrderKeptEntries(dict, kept.data(), kept_count),
-                    [this](unsigned code, unsigned prefix, unsigned byte) {
+                    [this, generation](unsigned code, unsigned prefix, unsigned byte) {
+                      if (prefix < 256) {
+                        pairs[prefix << 8 | byte] =
+                            static_cast<std::uint16_t>(generation | Scramble(code));
+                        return;
+                      }
                       const std::uint32_t scrambled_prefix = Scramble(prefix);
                       const std::uint32_t key = (scrambled_prefix << 8) | byte;
                       std::uint32_t slot = scrambled_prefix ^ kByteMix[byte];
@@ -182,7 +236,11 @@ struct LzwPacker::State {
 
   Sink sink;
   PackedDictionary dict;
+  // The entries whose prefix is an entry.
   std::array<std::uint32_t, kSlotCount> slots;
+  // The entries whose prefix is a byte, by prefix << 8 | byte. Generation 0
+  // is never current, so the table starts empty.
+  std::array<std::uint16_t, 256 * 256> pairs;
   // 1 for an entry found since the last prune (the format counts a pass
   // through it). A group of marks past the last code stays 0, for the
   // prune's last group.
@@ -190,7 +248,10 @@ struct LzwPacker::State {
   std::unique_ptr<char[]> buffer;
   Writer writer;
   bool started = false;
-  std::uint32_t w = 0;  // the current code, scrambled
+  // The current code: a byte, or an entry scrambled.
+  std::uint32_t w = 0;
+  bool w_is_byte = true;
+  std::uint32_t pair_generation = 1;
 };
 
 LzwPacker::LzwPacker(Sink sink) : state_(std::make_unique<State>(std::move(sink))) {}
