@@ -100,11 +100,12 @@ PackedRenumbering OrderKeptEntries(const PackedDictionary& dict, const std::uint
 }
 
 // Picks the entries passed through among the codes below end_code, from the
-// marks of the codes written or read, and orders them.
-PackedRenumbering SortKeptEntries(PackedDictionary& dict, unsigned end_code) {
+// marks of the codes read, and orders them.
+PackedRenumbering SortKeptEntries(PackedDictionary& dict, unsigned end_code, unsigned carried_end) {
   // An entry's prefix has a lower code, so one pass downwards carries every
-  // mark along its chain.
-  for (unsigned code = end_code; code-- > kFirstEntryCode;) {
+  // mark along its chain. An entry made since the last prune has for prefix
+  // the code read before the one that made it, which is marked already.
+  for (unsigned code = std::min(carried_end, end_code); code-- > kFirstEntryCode;) {
     dict.marked[dict.prefix[code]] |= dict.marked[code];
   }
   std::array<std::uint16_t, kCodeSlots + kMarkGroup> kept;

@@ -66,8 +66,11 @@ PackedRenumbering OrderKeptEntries(const PackedDictionary& dict, const std::uint
                                    unsigned kept_count);
 
 // Picks the entries passed through among the codes below end_code, from the
-// marks of the codes written or read, and orders them.
-PackedRenumbering SortKeptEntries(PackedDictionary& dict, unsigned end_code);
+// marks of the codes read, and orders them. The codes from carried_end on
+// were made since the last prune, each from the code read before it, so
+// every entry passed through among them was read itself; only the entries
+// the last prune kept can have been passed through unread.
+PackedRenumbering SortKeptEntries(PackedDictionary& dict, unsigned end_code, unsigned carried_end);
 
 // Makes the kept entries the whole dictionary under the codes 259, 260, ...
 // A kept entry's prefix entry is always kept too (a pass through an entry

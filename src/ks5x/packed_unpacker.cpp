@@ -325,7 +325,7 @@ struct LzwUnpacker::State {
 
   void Prune() {
     const PackedRenumbering order =
-        SortKeptEntries(dict, std::min<unsigned>(dict.next_free, kCodeSlots));
+        SortKeptEntries(dict, std::min<unsigned>(dict.next_free, kCodeSlots), carried_end);
     std::array<std::uint16_t, kCodeSlots> kept_length;
     std::array<std::size_t, kCodeSlots> kept_where;
     for (unsigned j = 0; j < order.kept; ++j) {
@@ -335,11 +335,14 @@ struct LzwUnpacker::State {
     std::copy_n(kept_length.begin(), order.kept, length.begin() + kFirstEntryCode);
     std::copy_n(kept_where.begin(), order.kept, where.begin() + kFirstEntryCode);
     RenumberEntries(dict, order, [](unsigned, unsigned, unsigned) {});
+    carried_end = dict.next_free;
   }
 
   Sink sink;
   std::size_t output_limit;
   PackedDictionary dict;
+  // The codes below this were kept by the last prune.
+  unsigned carried_end = kFirstEntryCode;
   // Every entry's string length, and where in the output it was last written.
   std::array<std::uint16_t, kCodeSlots> length{};
   std::array<std::size_t, kCodeSlots> where{};
