@@ -19,33 +19,38 @@ namespace services {
 
 class HeldFile {
  public:
-  HeldFile(const HostFiles& owner, int descriptor) : owner_(owner), descriptor_(descriptor) {}
+  explicit HeldFile(const HostFiles& owner) : owner_(owner) {}
   HeldFile(const HeldFile&) = delete;
   HeldFile& operator=(const HeldFile&) = delete;
-  ~HeldFile();
+  virtual ~HeldFile() = default;
 
   // Whether the file still has a name on the host (it was not deleted behind
-  // the descriptor's back).
-  [[nodiscard]] bool Linked() const;
+  // the holder's back).
+  [[nodiscard]] virtual bool Linked() const = 0;
+  // Whether it is a regular file, and its length (-1 when that cannot be
+  // told).
+  [[nodiscard]] virtual bool Regular() const = 0;
+  [[nodiscard]] virtual std::int64_t Length() const = 0;
   // Up to count bytes at the 0-based offset (short at the end).
-  [[nodiscard]] std::string ReadAt(std::int64_t offset, std::size_t count) const;
+  [[nodiscard]] virtual std::string ReadAt(std::int64_t offset, std::size_t count) const = 0;
   // Writes the bytes at the 0-based offset; a failure is reported through the
   // owner's error sink as a failed write is, and answers false.
-  bool WriteAt(std::int64_t offset, std::string_view bytes) const;
+  virtual bool WriteAt(std::int64_t offset, std::string_view bytes) const = 0;
   // Makes the file length bytes long, the new bytes zero, without writing
   // them: they are a hole that reads as zeros, and a block is taken only where
   // a write lands. A table made, partly written and deleted so never costs
   // the taking and the freeing of its whole size. False when the host cannot
   // grow a file so (nothing is reported then); a real failure, such as a file
   // that may not grow that far, is reported and answers true.
-  [[nodiscard]] bool Extend(std::int64_t length) const;
+  [[nodiscard]] virtual bool Extend(std::int64_t length) const = 0;
   // Cuts the file (or grows it with zeros) to length bytes; a failure is
   // reported as a failed write is.
-  void Resize(std::int64_t length) const;
+  virtual void Resize(std::int64_t length) const = 0;
 
- private:
+ protected:
+  // Reports a failed write of this errno.
+  void FailWrite(int error) const;
   const HostFiles& owner_;
-  int descriptor_;
 };
 
 // Gives an existing host file exactly these bytes, written over the ones it
@@ -80,7 +85,7 @@ class HeldFiles {
   [[nodiscard]] bool Remove(std::string_view path);
 
  private:
-  HeldFile* Hold(std::string path, int descriptor);
+  HeldFile* Hold(std::string key, std::unique_ptr<HeldFile> file);
 
   HostFiles& files_;
   std::map<std::string, std::unique_ptr<HeldFile>, std::less<>> held_;

@@ -60,10 +60,13 @@ struct Machine {
 // The host surface one run of the environment stands on.
 struct Host {
   Host(Frontend& frontend, std::filesystem::path root, Machine machine = Machine::FromHost())
+      : Host(frontend, HostFiles(std::move(root)), machine) {}
+  // On host files of another tree (one in memory).
+  Host(Frontend& frontend, HostFiles host_files, Machine machine)
       : frontend(frontend),
         keyboard(frontend, screen),
         clock(frontend),
-        files(std::move(root)),
+        files(std::move(host_files)),
         machine(machine) {}
 
   // Shows the screen now.

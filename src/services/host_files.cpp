@@ -25,7 +25,7 @@ struct HostFile::State {
   std::FILE* file = nullptr;
   OpenMode mode = OpenMode::kInput;
   const HostFiles* owner = nullptr;
-  fs::path host;
+  std::string name;  // in the owner's tree
   // The length an appending file had when it was opened: a write that fails
   // takes the file back to it, so an append lands whole or not at all.
   std::int64_t length_at_open = 0;
@@ -46,10 +46,7 @@ struct HostFile::State {
   void Abandon(int error) {
     std::fclose(file);
     file = nullptr;
-    if (mode == OpenMode::kAppend) {
-      std::error_code ec;
-      fs::resize_file(host, static_cast<std::uintmax_t>(length_at_open), ec);
-    }
+    if (mode == OpenMode::kAppend) (void)owner->tree().Resize(name, length_at_open);
     owner->Fail(WriteErrorFromErrno(error));
   }
 
@@ -157,6 +154,21 @@ void SplitExtension(std::string_view name, std::string_view& base, std::string_v
   has_dot = dot != std::string_view::npos;
   base = has_dot ? name.substr(0, dot) : name;
   ext = has_dot ? name.substr(dot + 1) : std::string_view{};
+}
+
+// The folder a tree name is in ("" for the root), as a path's parent is:
+// "A/B" is in "A", and "A/B/" (an empty last name) in "A/B".
+std::string_view ParentOf(std::string_view name) {
+  if (!name.empty() && name.back() == '/') return name.substr(0, name.size() - 1);
+  const std::size_t slash = name.rfind('/');
+  return slash == std::string_view::npos ? std::string_view{} : name.substr(0, slash);
+}
+
+std::string Join(std::string_view folder, std::string_view leaf) {
+  std::string out(folder);
+  if (!out.empty() && out.back() != '/') out += '/';
+  out += leaf;
+  return out;
 }
 
 }  // namespace
@@ -293,8 +305,7 @@ void HostFile::Close() {
   const std::shared_ptr<State> state = std::move(state_);
   if (const int error = state->CloseStream(); error != 0) {
     if (state->mode == OpenMode::kAppend) {
-      std::error_code ec;
-      fs::resize_file(state->host, static_cast<std::uintmax_t>(state->length_at_open), ec);
+      (void)state->owner->tree().Resize(state->name, state->length_at_open);
     }
     state->owner->Fail(WriteErrorFromErrno(error));
   }
@@ -304,7 +315,10 @@ void HostFile::Close() {
 // HostFiles
 
 HostFiles::HostFiles(fs::path root, ErrorSink sink)
-    : root_(std::move(root)), sink_(std::move(sink)) {}
+    : HostFiles(std::shared_ptr<HostTree>(DiskTree(std::move(root))), std::move(sink)) {}
+
+HostFiles::HostFiles(std::shared_ptr<HostTree> tree, ErrorSink sink)
+    : tree_(std::move(tree)), root_(tree_->Where({})), sink_(std::move(sink)) {}
 
 void HostFiles::Fail(int code) const {
   if (sink_) sink_(code);
@@ -324,8 +338,12 @@ int HostFiles::Collect(const std::function<void()>& work) {
   return first;
 }
 
+std::string HostFiles::TreeName(std::string_view path) {
+  return UpperText(path);
+}
+
 fs::path HostFiles::Resolve(std::string_view path) const {
-  return root_ / UpperText(path);
+  return tree_->Where(TreeName(path));
 }
 
 HostFile HostFiles::Open(std::string_view path, OpenMode mode) {
@@ -333,9 +351,8 @@ HostFile HostFiles::Open(std::string_view path, OpenMode mode) {
     Fail(err::kBadFileName);
     return {};
   }
-  const fs::path host = Resolve(path);
-  std::error_code ec;
-  const bool parent_exists = !host.has_parent_path() || fs::is_directory(host.parent_path(), ec);
+  const std::string name = TreeName(path);
+  const HostEntry kind = tree_->Kind(name);
   const char* how = "rb";
   switch (mode) {
     case OpenMode::kInput:
@@ -348,24 +365,26 @@ HostFile HostFiles::Open(std::string_view path, OpenMode mode) {
       how = "ab";
       break;
     case OpenMode::kBinary:
-      how = fs::exists(host, ec) ? "r+b" : "w+b";
+      how = kind != HostEntry::kNone ? "r+b" : "w+b";
       break;
   }
-  if (fs::is_directory(host, ec)) {
+  if (kind == HostEntry::kFolder) {
     Fail(err::kPathFileAccessError);
     return {};
   }
-  std::FILE* file = std::fopen(host.c_str(), how);
-  if (!file && mode == OpenMode::kBinary && errno == EACCES) file = std::fopen(host.c_str(), "rb");
+  std::FILE* file = tree_->OpenStream(name, how);
+  if (!file && mode == OpenMode::kBinary && errno == EACCES) file = tree_->OpenStream(name, "rb");
   if (!file) {
-    Fail(ErrorFromErrno(errno, parent_exists, mode == OpenMode::kInput));
+    const int error = errno;
+    const bool parent_exists = tree_->Kind(ParentOf(name)) == HostEntry::kFolder;
+    Fail(ErrorFromErrno(error, parent_exists, mode == OpenMode::kInput));
     return {};
   }
   auto state = std::make_shared<HostFile::State>();
   state->file = file;
   state->mode = mode;
   state->owner = this;
-  state->host = host;
+  state->name = name;
   if (mode == OpenMode::kAppend) {
     std::fseek(file, 0, SEEK_END);
     state->length_at_open = std::ftell(file);
@@ -381,23 +400,22 @@ bool HostFiles::ReplaceFile(std::string_view path, std::string_view bytes,
     Fail(err::kBadFileName);
     return false;
   }
-  const fs::path host = Resolve(path);
+  const std::string name = TreeName(path);
   // Named by the process, so that two writers never share one new file: the
   // last rename wins, and each renamed file is whole.
-  fs::path fresh = host;
-  fresh += "." + std::to_string(::getpid()) + std::string(kNewFileSuffix);
-  std::error_code ec;
+  const std::string fresh = name + "." + std::to_string(::getpid()) + std::string(kNewFileSuffix);
   const auto fail = [&](int code) {
-    fs::remove(fresh, ec);
+    (void)tree_->Unlink(fresh);
     if (undo) undo();
     Fail(code);
     return false;
   };
-  if (fs::is_directory(host, ec)) return fail(err::kPathFileAccessError);
-  std::FILE* file = std::fopen(fresh.c_str(), "wb");
+  if (tree_->Kind(name) == HostEntry::kFolder) return fail(err::kPathFileAccessError);
+  std::FILE* file = tree_->OpenStream(fresh, "wb");
   if (!file) {
-    const bool parent_exists = !host.has_parent_path() || fs::is_directory(host.parent_path(), ec);
-    return fail(ErrorFromErrno(errno, parent_exists, false));
+    const int error = errno;
+    const bool parent_exists = tree_->Kind(ParentOf(name)) == HostEntry::kFolder;
+    return fail(ErrorFromErrno(error, parent_exists, false));
   }
   errno = 0;
   int error = 0;
@@ -407,17 +425,17 @@ bool HostFiles::ReplaceFile(std::string_view path, std::string_view bytes,
   if (error == 0 && (std::fflush(file) != 0 || std::ferror(file))) error = errno != 0 ? errno : EIO;
   if (std::fclose(file) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   if (error != 0) return fail(WriteErrorFromErrno(error));
-  fs::rename(fresh, host, ec);
-  if (ec) return fail(ErrorFromErrno(ec.value(), true, false));
+  if (const int renamed = tree_->Rename(fresh, name); renamed != 0) {
+    return fail(ErrorFromErrno(renamed, true, false));
+  }
   return true;
 }
 
 bool HostFiles::CanOpenForReading(std::string_view path) const {
   if (!ValidRelative(path)) return false;
-  const fs::path host = Resolve(path);
-  std::error_code ec;
-  if (!fs::is_regular_file(host, ec)) return false;
-  std::FILE* file = std::fopen(host.c_str(), "rb");
+  const std::string name = TreeName(path);
+  if (tree_->Kind(name) != HostEntry::kFile) return false;
+  std::FILE* file = tree_->OpenStream(name, "rb");
   if (!file) return false;
   std::fclose(file);
   return true;
@@ -433,9 +451,8 @@ void HostFiles::Kill(std::string_view mask) {
       slash == std::string_view::npos ? std::string() : std::string(mask.substr(0, slash));
   const std::string_view name_mask =
       slash == std::string_view::npos ? mask : mask.substr(slash + 1);
-  const fs::path dir = folder.empty() ? root_ : Resolve(folder);
-  std::error_code ec;
-  if (!fs::is_directory(dir, ec)) {
+  const std::string dir = TreeName(folder);
+  if (tree_->Kind(dir) != HostEntry::kFolder) {
     Fail(err::kPathNotFound);
     return;
   }
@@ -443,26 +460,25 @@ void HostFiles::Kill(std::string_view mask) {
   // it under the upper-case name every file is written with: listing the
   // folder only finds names differing in case, which no writer here makes.
   if (name_mask.find_first_of("*?") == std::string_view::npos) {
-    const fs::path exact = dir / UpperText(name_mask);
-    if (fs::is_regular_file(exact, ec)) {
-      if (!fs::remove(exact, ec)) {
-        Fail(ec ? ErrorFromErrno(ec.value(), true, false) : err::kFileNotFound);
+    const std::string exact = Join(dir, UpperText(name_mask));
+    if (tree_->Kind(exact) == HostEntry::kFile) {
+      if (const int error = tree_->Unlink(exact); error != 0) {
+        Fail(error == ENOENT ? err::kFileNotFound : ErrorFromErrno(error, true, false));
       }
       return;
     }
   }
-  std::vector<fs::path> doomed;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    if (!entry.is_regular_file(ec)) continue;
-    if (MatchesDosMask(entry.path().filename().string(), name_mask)) doomed.push_back(entry.path());
+  std::vector<std::string> doomed;
+  for (const std::string& name : tree_->FileNames(dir)) {
+    if (MatchesDosMask(name, name_mask)) doomed.push_back(Join(dir, name));
   }
   if (doomed.empty()) {
     Fail(err::kFileNotFound);
     return;
   }
-  for (const auto& file : doomed) {
-    if (!fs::remove(file, ec) && ec) {
-      Fail(ErrorFromErrno(ec.value(), true, false));
+  for (const std::string& file : doomed) {
+    if (const int error = tree_->Unlink(file); error != 0 && error != ENOENT) {
+      Fail(ErrorFromErrno(error, true, false));
       return;
     }
   }
@@ -470,7 +486,8 @@ void HostFiles::Kill(std::string_view mask) {
 
 bool HostFiles::RemoveIfThere(std::string_view path) const {
   if (!ValidRelative(path)) return false;
-  return ::unlink(Resolve(path).c_str()) == 0 || errno == ENOENT;
+  const int error = tree_->Unlink(TreeName(path));
+  return error == 0 || error == ENOENT;
 }
 
 void HostFiles::MakeFolder(std::string_view path) {
@@ -478,17 +495,18 @@ void HostFiles::MakeFolder(std::string_view path) {
     Fail(err::kBadFileName);
     return;
   }
-  const fs::path host = Resolve(path);
-  std::error_code ec;
-  if (fs::exists(host, ec)) {
+  const std::string name = TreeName(path);
+  if (tree_->Kind(name) != HostEntry::kNone) {
     Fail(err::kPathFileAccessError);
     return;
   }
-  if (host.has_parent_path() && !fs::is_directory(host.parent_path(), ec)) {
+  if (tree_->Kind(ParentOf(name)) != HostEntry::kFolder) {
     Fail(err::kPathNotFound);
     return;
   }
-  if (!fs::create_directory(host, ec) && ec) Fail(ErrorFromErrno(ec.value(), true, false));
+  if (const int error = tree_->MakeFolder(name); error != 0) {
+    Fail(ErrorFromErrno(error, true, false));
+  }
 }
 
 void HostFiles::RemoveFolder(std::string_view path) {
@@ -496,13 +514,14 @@ void HostFiles::RemoveFolder(std::string_view path) {
     Fail(err::kBadFileName);
     return;
   }
-  const fs::path host = Resolve(path);
-  std::error_code ec;
-  if (!fs::is_directory(host, ec)) {
+  const std::string name = TreeName(path);
+  if (tree_->Kind(name) != HostEntry::kFolder) {
     Fail(err::kPathNotFound);
     return;
   }
-  if (!fs::remove(host, ec) && ec) Fail(ErrorFromErrno(ec.value(), true, false));
+  if (const int error = tree_->RemoveFolder(name); error != 0) {
+    Fail(ErrorFromErrno(error, true, false));
+  }
 }
 
 void HostFiles::CopyFolder(std::string_view from, std::string_view to) {
@@ -510,21 +529,19 @@ void HostFiles::CopyFolder(std::string_view from, std::string_view to) {
     Fail(err::kBadFileName);
     return;
   }
-  std::error_code ec;
-  const fs::path source = Resolve(from);
-  if (!fs::is_directory(source, ec)) {
+  const std::string source = TreeName(from);
+  if (tree_->Kind(source) != HostEntry::kFolder) {
     Fail(err::kPathNotFound);
     return;
   }
-  fs::copy(source, Resolve(to), fs::copy_options::recursive | fs::copy_options::overwrite_existing,
-           ec);
-  if (ec) Fail(ErrorFromErrno(ec.value(), true, false));
+  if (const int error = tree_->CopyFolder(source, TreeName(to)); error != 0) {
+    Fail(ErrorFromErrno(error, true, false));
+  }
 }
 
 bool HostFiles::FolderExists(std::string_view path) const {
   if (!ValidRelative(path)) return false;
-  std::error_code ec;
-  return fs::is_directory(Resolve(path), ec);
+  return tree_->Kind(TreeName(path)) == HostEntry::kFolder;
 }
 
 void HostFiles::CloseAll() {
@@ -540,18 +557,18 @@ void HostFiles::CloseAll() {
 }
 
 HostFiles::LockHold HostFiles::HoldLock(std::string_view path) {
-  const fs::path host = Resolve(path);
+  const std::string name = TreeName(path);
   std::erase_if(locks_, [](const auto& entry) { return entry.second.expired(); });
   for (const auto& [file, weak] : locks_) {
-    if (file == host) {
+    if (file == name) {
       if (auto held = weak.lock()) return held;
     }
   }
   // flock locks belong to an open file, not to the process: a second
   // opening here would wait for the first for ever, so a nested hold shares
   // it instead.
-  auto held = std::make_shared<const HostLock>(HostLock::Take(host, true));
-  locks_.emplace_back(host, held);
+  auto held = std::make_shared<const HostLock>(tree_->Lock(name));
+  locks_.emplace_back(name, held);
   return held;
 }
 

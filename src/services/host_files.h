@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "services/host_errors.h"
+#include "services/host_files_tree.h"
 #include "services/host_lock.h"
 
 namespace services {
@@ -74,7 +75,10 @@ class HostFile {
 // on the way to the disk, as a DOS host stores names.
 class HostFiles {
  public:
+  // The disk under root.
   HostFiles(std::filesystem::path root, ErrorSink sink = {});
+  // Another tree of host files (one in memory).
+  HostFiles(std::shared_ptr<HostTree> tree, ErrorSink sink = {});
 
   // The system's error handler goes here once it is installed.
   void set_error_sink(ErrorSink sink) { sink_ = std::move(sink); }
@@ -120,20 +124,25 @@ class HostFiles {
   using LockHold = std::shared_ptr<const HostLock>;
   [[nodiscard]] LockHold HoldLock(std::string_view path);
 
+  // The name a path has in the tree: folded to upper case.
+  [[nodiscard]] static std::string TreeName(std::string_view path);
+
   // The host path a system path names (for the few callers that must hand a
   // real path to the outside, such as exec).
   [[nodiscard]] std::filesystem::path Resolve(std::string_view path) const;
   const std::filesystem::path& root() const { return root_; }
+  HostTree& tree() const { return *tree_; }
 
   // Reports a failure through the sink (the caller's own error numbers).
   void Fail(int code) const;
 
  private:
   friend class HostFile;
+  std::shared_ptr<HostTree> tree_;
   std::filesystem::path root_;
   ErrorSink sink_;
   std::vector<std::weak_ptr<HostFile::State>> open_;
-  std::vector<std::pair<std::filesystem::path, std::weak_ptr<const HostLock>>> locks_;
+  std::vector<std::pair<std::string, std::weak_ptr<const HostLock>>> locks_;
 };
 
 // Whether HostFiles takes the path: not empty, no NUL, and never climbing out
