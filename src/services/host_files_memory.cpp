@@ -13,6 +13,75 @@ namespace services {
 
 namespace {
 
+// The bytes of a file in pages, each holding what was written in it up to
+// its last written byte: the rest of a page, and a page never written, read
+// as zeros.
+class PagedBytes {
+ public:
+  static constexpr std::int64_t kPage = 4096;
+
+  std::int64_t size() const { return size_; }
+
+  std::string Read(std::int64_t offset, std::size_t count) const {
+    if (offset < 0 || offset >= size_) return {};
+    const std::int64_t end =
+        offset + std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - offset);
+    std::string out(static_cast<std::size_t>(end - offset), '\0');
+    for (auto page = pages_.lower_bound(offset / kPage);
+         page != pages_.end() && page->first * kPage < end; ++page) {
+      const std::int64_t start = page->first * kPage;
+      const std::int64_t from = std::max(start, offset);
+      const std::int64_t to = std::min(start + static_cast<std::int64_t>(page->second.size()), end);
+      if (from < to) {
+        std::memcpy(out.data() + (from - offset), page->second.data() + (from - start),
+                    static_cast<std::size_t>(to - from));
+      }
+    }
+    return out;
+  }
+
+  void Write(std::int64_t offset, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const std::int64_t at = offset + static_cast<std::int64_t>(done);
+      const auto within = static_cast<std::size_t>(at % kPage);
+      const std::size_t count =
+          std::min(static_cast<std::size_t>(kPage) - within, bytes.size() - done);
+      std::string& page = pages_[at / kPage];
+      if (page.size() < within + count) page.resize(within + count, '\0');
+      std::memcpy(page.data() + within, bytes.data() + done, count);
+      done += count;
+    }
+    size_ = std::max(size_, offset + static_cast<std::int64_t>(bytes.size()));
+  }
+
+  void Resize(std::int64_t length) {
+    if (length < size_) {
+      const std::int64_t last = length / kPage;
+      const auto within = static_cast<std::size_t>(length % kPage);
+      pages_.erase(pages_.lower_bound(within == 0 ? last : last + 1), pages_.end());
+      if (const auto page = pages_.find(last);
+          page != pages_.end() && page->second.size() > within) {
+        page->second.resize(within);
+      }
+    }
+    size_ = length;
+  }
+
+ private:
+  std::map<std::int64_t, std::string> pages_;
+  std::int64_t size_ = 0;
+};
+
+}  // namespace
+
+struct MemoryTree::File {
+  PagedBytes bytes;
+  bool linked = true;
+};
+
+namespace {
+
 using File = MemoryTree::File;
 
 // The name's parts joined by "/": "", "." and the slashes between parts go,
@@ -50,15 +119,12 @@ std::size_t WriteInto(File& file, std::int64_t offset, std::string_view bytes, s
   if (offset >= limit) return 0;
   const std::size_t count = static_cast<std::size_t>(
       std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), limit - offset));
-  const auto at = static_cast<std::size_t>(offset);
-  if (file.bytes.size() < at + count) file.bytes.resize(at + count, '\0');
-  std::memcpy(file.bytes.data() + at, bytes.data(), count);
+  file.bytes.Write(offset, bytes.substr(0, count));
   return count;
 }
 
 std::string ReadFrom(const File& file, std::int64_t offset, std::size_t count) {
-  if (offset < 0 || static_cast<std::uint64_t>(offset) >= file.bytes.size()) return {};
-  return file.bytes.substr(static_cast<std::size_t>(offset), count);
+  return file.bytes.Read(offset, count);
 }
 
 // An open stream's state: stdio buffers above it as it does above a
@@ -80,7 +146,7 @@ ssize_t CookieRead(void* opaque, char* buffer, std::size_t size) {
 
 ssize_t CookieWrite(void* opaque, const char* buffer, std::size_t size) {
   auto& cookie = *static_cast<Cookie*>(opaque);
-  if (cookie.append) cookie.position = static_cast<std::int64_t>(cookie.file->bytes.size());
+  if (cookie.append) cookie.position = cookie.file->bytes.size();
   const std::size_t written =
       WriteInto(*cookie.file, cookie.position, std::string_view(buffer, size), cookie.limit);
   cookie.position += static_cast<std::int64_t>(written);
@@ -100,7 +166,7 @@ int CookieSeek(void* opaque, off64_t* offset, int whence) {
       base = cookie.position;
       break;
     case SEEK_END:
-      base = static_cast<std::int64_t>(cookie.file->bytes.size());
+      base = cookie.file->bytes.size();
       break;
     default:
       errno = EINVAL;
@@ -128,7 +194,7 @@ class MemoryHeldFile final : public HeldFile {
 
   bool Linked() const override { return file_->linked; }
   bool Regular() const override { return true; }
-  std::int64_t Length() const override { return static_cast<std::int64_t>(file_->bytes.size()); }
+  std::int64_t Length() const override { return file_->bytes.size(); }
 
   std::string ReadAt(std::int64_t offset, std::size_t count) const override {
     return ReadFrom(*file_, offset, count);
@@ -152,7 +218,7 @@ class MemoryHeldFile final : public HeldFile {
       FailWrite(EFBIG);
       return true;
     }
-    file_->bytes.resize(static_cast<std::size_t>(length), '\0');
+    file_->bytes.Resize(length);
     return true;
   }
 
@@ -161,7 +227,7 @@ class MemoryHeldFile final : public HeldFile {
       FailWrite(length < 0 ? EINVAL : EFBIG);
       return;
     }
-    file_->bytes.resize(static_cast<std::size_t>(length), '\0');
+    file_->bytes.Resize(length);
   }
 
  private:
@@ -181,7 +247,7 @@ void MemoryTree::Assign(const MemoryTree& other) {
   entries_.clear();
   for (const auto& [key, file] : other.entries_) {
     std::shared_ptr<File> copy;
-    if (file) copy = std::make_shared<File>(File{file->bytes, true});
+    if (file) copy = std::make_shared<File>(*file);
     entries_.emplace_hint(entries_.end(), key, std::move(copy));
   }
   file_size_limit_ = other.file_size_limit_;
@@ -190,7 +256,9 @@ void MemoryTree::Assign(const MemoryTree& other) {
 std::map<std::string, std::optional<std::string>> MemoryTree::Contents() const {
   std::map<std::string, std::optional<std::string>> out;
   for (const auto& [key, file] : entries_) {
-    out[key] = file ? std::optional<std::string>(file->bytes) : std::nullopt;
+    out[key] = file ? std::optional<std::string>(
+                          file->bytes.Read(0, static_cast<std::size_t>(file->bytes.size())))
+                    : std::nullopt;
   }
   return out;
 }
@@ -237,7 +305,7 @@ int MemoryTree::Create(const Found& found, std::shared_ptr<File>& file) {
   const std::string_view parent = ParentKey(found.key);
   if (!parent.empty() && entries_.find(parent) == entries_.end()) return ENOENT;
   if (found.folder_wanted) return EISDIR;
-  file = std::make_shared<File>(File{{}, true});
+  file = std::make_shared<File>();
   entries_[found.key] = file;
   return 0;
 }
@@ -278,7 +346,7 @@ std::FILE* MemoryTree::OpenStream(std::string_view name, const char* how) {
       break;
     case 'w':
       if (found.exists) {
-        file->bytes.clear();
+        file->bytes.Resize(0);
       } else if (const int error = Create(found, file); error != 0) {
         errno = error;
         return nullptr;
@@ -359,7 +427,7 @@ int MemoryTree::Resize(std::string_view name, std::int64_t length) {
   if (!found.file) return EISDIR;
   if (length < 0) return EINVAL;
   if (length > file_size_limit_) return EFBIG;
-  found.file->bytes.resize(static_cast<std::size_t>(length), '\0');
+  found.file->bytes.Resize(length);
   return 0;
 }
 
@@ -388,7 +456,7 @@ int MemoryTree::CopyFolder(std::string_view from, std::string_view to) {
       continue;
     }
     if (there == entries_.end()) {
-      entries_[key] = std::make_shared<File>(File{file->bytes, true});
+      entries_[key] = std::make_shared<File>(*file);
     } else if (!there->second) {
       return EISDIR;
     } else if (there->second != file) {
@@ -422,7 +490,7 @@ std::unique_ptr<HeldFile> MemoryTree::Hold(const HostFiles& owner, std::string_v
   }
   if (access == HoldAccess::kCreate) {
     if (found.exists) {
-      file->bytes.clear();
+      file->bytes.Resize(0);
     } else if (const int failed = Create(found, file); failed != 0) {
       error = failed;
       return nullptr;

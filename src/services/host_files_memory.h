@@ -7,6 +7,8 @@
 // flush, files that stay readable while held after their name went), so
 // everything above it runs unchanged.
 //
+// A file grown without writing (a table made at its full size) takes memory
+// only where it is written, as a file with holes takes blocks on the disk.
 // A file may not grow past a size limit, as a host with a file-size limit
 // refuses (EFBIG, a full disk to the system): a program that asks for a huge
 // table gets that answer instead of all the memory.
@@ -55,10 +57,7 @@ class MemoryTree final : public HostTree {
   HostLock Lock(std::string_view name) override;
 
   // One file's bytes; it outlives its name while a stream or holder has it.
-  struct File {
-    std::string bytes;
-    bool linked = false;
-  };
+  struct File;
 
  private:
   // A name looked up: its key, and what is there (a null file for a

@@ -231,6 +231,19 @@ TEST(MemoryTree, AnswersAsTheDiskDoes) {
            bin.Write("through a stream");
          }
          log.Note(file->ReadAt(0, 6));
+         // A large file that is mostly holes, cut within a page and across
+         // pages.
+         constexpr std::int64_t kLarge = std::int64_t{3} << 20;
+         log.Note(file->Extend(kLarge));
+         (void)file->WriteAt(kLarge - 2, "end");
+         (void)file->WriteAt(9000, "middle");
+         log.Note(file->ReadAt(kLarge - 5, 10));
+         log.Note(file->ReadAt(8990, 20));
+         file->Resize(9003);
+         log.Note(file->ReadAt(8995, 20));
+         file->Resize(8192);
+         file->Resize(9000);
+         log.Note(file->ReadAt(4000, 6000));
          h.Kill("ARR/T.ARR");
          log.Note(file->Linked());
          log.Note(held.Existing("ARR/T.ARR") == nullptr);
