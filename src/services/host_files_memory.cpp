@@ -22,21 +22,31 @@ class PagedBytes {
 
   std::int64_t size() const { return size_; }
 
-  std::string Read(std::int64_t offset, std::size_t count) const {
-    if (offset < 0 || offset >= size_) return {};
+  // Copies up to count bytes at the offset to out: the count copied.
+  std::size_t ReadInto(char* out, std::int64_t offset, std::size_t count) const {
+    if (offset < 0 || offset >= size_) return 0;
     const std::int64_t end =
         offset + std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - offset);
-    std::string out(static_cast<std::size_t>(end - offset), '\0');
+    std::memset(out, 0, static_cast<std::size_t>(end - offset));
     for (auto page = pages_.lower_bound(offset / kPage);
          page != pages_.end() && page->first * kPage < end; ++page) {
       const std::int64_t start = page->first * kPage;
       const std::int64_t from = std::max(start, offset);
       const std::int64_t to = std::min(start + static_cast<std::int64_t>(page->second.size()), end);
       if (from < to) {
-        std::memcpy(out.data() + (from - offset), page->second.data() + (from - start),
+        std::memcpy(out + (from - offset), page->second.data() + (from - start),
                     static_cast<std::size_t>(to - from));
       }
     }
+    return static_cast<std::size_t>(end - offset);
+  }
+
+  std::string Read(std::int64_t offset, std::size_t count) const {
+    if (offset < 0 || offset >= size_) return {};
+    std::string out(static_cast<std::size_t>(
+                        std::min<std::int64_t>(static_cast<std::int64_t>(count), size_ - offset)),
+                    '\0');
+    out.resize(ReadInto(out.data(), offset, out.size()));
     return out;
   }
 
@@ -102,6 +112,19 @@ std::string KeyOf(std::string_view name) {
   return key;
 }
 
+// Whether the name is spelt as its key is: no empty part, no ".".
+bool IsKey(std::string_view name) {
+  std::size_t start = 0;
+  while (start <= name.size()) {
+    std::size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    const std::string_view part = name.substr(start, end - start);
+    if (part.empty() || part == ".") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
 std::string_view ParentKey(std::string_view key) {
   const std::size_t slash = key.rfind('/');
   return slash == std::string_view::npos ? std::string_view{} : key.substr(0, slash);
@@ -138,10 +161,9 @@ struct Cookie {
 
 ssize_t CookieRead(void* opaque, char* buffer, std::size_t size) {
   auto& cookie = *static_cast<Cookie*>(opaque);
-  const std::string bytes = ReadFrom(*cookie.file, cookie.position, size);
-  std::memcpy(buffer, bytes.data(), bytes.size());
-  cookie.position += static_cast<std::int64_t>(bytes.size());
-  return static_cast<ssize_t>(bytes.size());
+  const std::size_t count = cookie.file->bytes.ReadInto(buffer, cookie.position, size);
+  cookie.position += static_cast<std::int64_t>(count);
+  return static_cast<ssize_t>(count);
 }
 
 ssize_t CookieWrite(void* opaque, const char* buffer, std::size_t size) {
@@ -265,52 +287,49 @@ std::map<std::string, std::optional<std::string>> MemoryTree::Contents() const {
 
 MemoryTree::Found MemoryTree::Find(std::string_view name) const {
   Found found;
-  found.key = KeyOf(name);
+  found.given = name;
+  found.normal = IsKey(name);
+  if (!found.normal) found.respelt = KeyOf(name);
   found.folder_wanted = !name.empty() && name.back() == '/';
-  if (found.key.empty()) {
+  const std::string_view key = found.key();
+  if (key.empty()) {
     found.exists = true;  // the root
     return found;
   }
-  const std::string_view parent = ParentKey(found.key);
-  if (!parent.empty()) {
-    const auto up = entries_.find(parent);
-    if (up == entries_.end()) {
-      found.error = ENOENT;
-      return found;
-    }
-    if (up->second) {
+  // A name that is there is in a folder that is there.
+  if (const auto at = entries_.find(key); at != entries_.end()) {
+    // A file named as a folder ("NAME/") is not there.
+    if (at->second && found.folder_wanted) {
       found.error = ENOTDIR;
       return found;
     }
-  }
-  const auto at = entries_.find(found.key);
-  if (at == entries_.end()) {
-    found.error = ENOENT;
+    found.exists = true;
+    found.file = at->second;
     return found;
   }
-  // A file named as a folder ("NAME/") is not there.
-  if (at->second && found.folder_wanted) {
-    found.error = ENOTDIR;
-    return found;
+  found.error = ENOENT;
+  const std::string_view parent = ParentKey(key);
+  if (!parent.empty()) {
+    const auto up = entries_.find(parent);
+    if (up != entries_.end() && up->second) found.error = ENOTDIR;
   }
-  found.exists = true;
-  found.file = at->second;
   return found;
 }
 
 int MemoryTree::Create(const Found& found, std::shared_ptr<File>& file) {
-  if (found.key.empty()) return EISDIR;  // the root
+  const std::string_view key = found.key();
+  if (key.empty()) return EISDIR;  // the root
   if (found.error != ENOENT) return found.error;
   // Missing: made only in a folder that is there, and never as a folder.
-  const std::string_view parent = ParentKey(found.key);
+  const std::string_view parent = ParentKey(key);
   if (!parent.empty() && entries_.find(parent) == entries_.end()) return ENOENT;
   if (found.folder_wanted) return EISDIR;
   file = std::make_shared<File>();
-  entries_[found.key] = file;
+  entries_.emplace(std::string(key), file);
   return 0;
 }
 
-void MemoryTree::Erase(const std::string& key) {
+void MemoryTree::Erase(std::string_view key) {
   const auto at = entries_.find(key);
   if (at == entries_.end()) return;
   if (at->second) at->second->linked = false;
@@ -376,7 +395,7 @@ int MemoryTree::Unlink(std::string_view name) {
   const Found found = Find(name);
   if (!found.exists) return found.error;
   if (!found.file) return EISDIR;
-  Erase(found.key);
+  Erase(found.key());
   return 0;
 }
 
@@ -389,13 +408,13 @@ int MemoryTree::Rename(std::string_view from, std::string_view to) {
   if (target.exists && !target.file) return EISDIR;
   if (!target.exists) {
     if (target.error == ENOTDIR) return ENOTDIR;
-    const std::string_view parent = ParentKey(target.key);
+    const std::string_view parent = ParentKey(target.key());
     if (!parent.empty() && entries_.find(parent) == entries_.end()) return ENOENT;
   }
-  if (source.key == target.key) return 0;
-  Erase(target.key);
-  entries_.erase(source.key);
-  entries_[target.key] = source.file;
+  if (source.key() == target.key()) return 0;
+  Erase(target.key());
+  entries_.erase(entries_.find(source.key()));
+  entries_.insert_or_assign(std::string(target.key()), source.file);
   return 0;
 }
 
@@ -403,21 +422,21 @@ int MemoryTree::MakeFolder(std::string_view name) {
   const Found found = Find(name);
   if (found.exists) return found.file ? EEXIST : 0;
   if (found.error == ENOTDIR) return ENOTDIR;
-  const std::string_view parent = ParentKey(found.key);
+  const std::string_view parent = ParentKey(found.key());
   if (!parent.empty() && entries_.find(parent) == entries_.end()) return ENOENT;
-  entries_[found.key] = nullptr;
+  entries_.emplace(std::string(found.key()), nullptr);
   return 0;
 }
 
 int MemoryTree::RemoveFolder(std::string_view name) {
   const Found found = Find(name);
   if (!found.exists) return found.error;
-  if (found.key.empty()) return EBUSY;
+  if (found.key().empty()) return EBUSY;
   if (!found.file) {
-    const auto next = entries_.upper_bound(found.key);
-    if (next != entries_.end() && Within(next->first, found.key)) return ENOTEMPTY;
+    const auto next = entries_.upper_bound(found.key());
+    if (next != entries_.end() && Within(next->first, found.key())) return ENOTEMPTY;
   }
-  Erase(found.key);
+  Erase(found.key());
   return 0;
 }
 
@@ -439,9 +458,9 @@ int MemoryTree::CopyFolder(std::string_view from, std::string_view to) {
   const std::string target = KeyOf(to);
   // Taken first: the copy may land inside the folder copied.
   std::vector<std::pair<std::string, std::shared_ptr<File>>> inside;
-  for (auto at = entries_.upper_bound(source.key);
-       at != entries_.end() && Within(at->first, source.key); ++at) {
-    inside.emplace_back(at->first.substr(source.key.empty() ? 0 : source.key.size() + 1),
+  for (auto at = entries_.upper_bound(source.key());
+       at != entries_.end() && Within(at->first, source.key()); ++at) {
+    inside.emplace_back(at->first.substr(source.key().empty() ? 0 : source.key().size() + 1),
                         at->second);
   }
   for (const auto& [rest, file] : inside) {
@@ -471,10 +490,10 @@ std::vector<std::string> MemoryTree::FileNames(std::string_view folder) const {
   const Found found = Find(folder);
   std::vector<std::string> names;
   if (!found.exists || found.file) return names;
-  const auto first = found.key.empty() ? entries_.begin() : entries_.upper_bound(found.key);
-  for (auto at = first; at != entries_.end() && Within(at->first, found.key); ++at) {
+  const auto first = found.key().empty() ? entries_.begin() : entries_.upper_bound(found.key());
+  for (auto at = first; at != entries_.end() && Within(at->first, found.key()); ++at) {
     const std::string_view rest =
-        std::string_view(at->first).substr(found.key.empty() ? 0 : found.key.size() + 1);
+        std::string_view(at->first).substr(found.key().empty() ? 0 : found.key().size() + 1);
     if (at->second && rest.find('/') == std::string_view::npos) names.emplace_back(rest);
   }
   return names;

@@ -61,18 +61,23 @@ class MemoryTree final : public HostTree {
 
  private:
   // A name looked up: its key, and what is there (a null file for a
-  // folder), or the errno of why nothing can be there.
+  // folder), or the errno of why nothing can be there. The key is the name
+  // itself when it is spelt as keys are, which is nearly always: the name
+  // must then outlive this.
   struct Found {
-    std::string key;
+    std::string_view given;
+    std::string respelt;  // the key, when it is not the name
+    bool normal = true;
     bool exists = false;
     std::shared_ptr<File> file;  // null for a folder
     int error = 0;               // ENOENT or ENOTDIR when nothing is there
     bool folder_wanted = false;  // the name ended in "/"
+    [[nodiscard]] std::string_view key() const { return normal ? given : respelt; }
   };
   [[nodiscard]] Found Find(std::string_view name) const;
   // A new empty file at a name looked up, or the errno.
   int Create(const Found& found, std::shared_ptr<File>& file);
-  void Erase(const std::string& key);
+  void Erase(std::string_view key);
 
   std::filesystem::path root_;
   std::int64_t file_size_limit_;
