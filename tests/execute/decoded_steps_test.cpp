@@ -121,6 +121,8 @@ const std::vector<Interfering> kInterferences = {
        ASSERT_GE(fresh, 0);
        record.var = fresh;
      }},
+    {"the variable block's handle made the code block's, so stores write into the code",
+     [](core::System& sys) { First(sys).var = First(sys).ks5; }},
     {"the command slot of &add renamed &sub and back",
      [](core::System& sys) { RenameCommand(sys, "&add", "&sub"); }},
     {"the command slot of jmp renamed noop and back",
