@@ -75,6 +75,14 @@ class Frontend {
   virtual void Present(const Screen& screen, bool force) = 0;
 
   virtual WallTime Now() = 0;
+
+  // How many of the run loop's next key polls, with the look at the clock
+  // that follows each, it may leave out, taking each as no key: a front end
+  // on real time may allow a few while nothing waits to be read, since
+  // those passes are over long before its poll would ask for keys again.
+  // The default, 0, keeps every poll, as a clock that moves with the polls
+  // needs.
+  virtual int PollsToSkip() { return 0; }
   // Sleeps for the given seconds (the scripted front end moves its virtual
   // clock instead).
   virtual void Sleep(double seconds) = 0;

@@ -18,6 +18,9 @@ class Keyboard {
 
   // INKEY$: "" / one character / byte 0 + scan code, no echo, no wait.
   [[nodiscard]] std::string Poll() { return frontend_.PollKey(); }
+  // How many of the next polls a busy loop may leave out, each read as no
+  // key (see Frontend::PollsToSkip).
+  [[nodiscard]] int PollsToSkip() { return frontend_.PollsToSkip(); }
   // Waits for one key; the screen is presented first.
   [[nodiscard]] std::string Wait();
   // LINE INPUT: the prompt, then the typed line echoed at the cursor;

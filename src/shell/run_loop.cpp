@@ -43,20 +43,31 @@ void Loop(core::System& sys, RunState& run, const Step& step) {
   // one at its first step.
   state.KeyCode = 0;
   const double start = sys.clock().Timer();
+  double elapsed = 0;
+  // Polls the front end lets the loop leave out: each reads as no key, the
+  // clock as it was last read. Only while the last key was none (no key is
+  // then no change) and not in the run's last pass.
+  int skip = 0;
   for (;;) {
     ++run.cycles;
     const int passes = state.nThreads;
     for (int process = 1; process <= passes; ++process) {
       if (step) step(sys, process);
     }
-    const std::string key = sys.keyboard().Poll();
-    state.KeyCode = KeyCodeOf(key);
-    if (key != run.last_key && state.nThreads != 0) {
-      run.last_key = key;
-      if (state.KeyCode != 0) state.LastKeyCode = state.KeyCode;
-      QueueKey(sys, key);
+    if (skip > 0 && run.last_key.empty() && state.nThreads > run.count_before) {
+      --skip;
+      state.KeyCode = 0;
+    } else {
+      const std::string key = sys.keyboard().Poll();
+      state.KeyCode = KeyCodeOf(key);
+      if (key != run.last_key && state.nThreads != 0) {
+        run.last_key = key;
+        if (state.KeyCode != 0) state.LastKeyCode = state.KeyCode;
+        QueueKey(sys, key);
+      }
+      elapsed = core::ElapsedSeconds(start, sys.clock().Timer());
+      skip = sys.keyboard().PollsToSkip();
     }
-    const double elapsed = core::ElapsedSeconds(start, sys.clock().Timer());
     if (elapsed > 0) {
       const double rate = std::nearbyint(static_cast<double>(run.cycles) / elapsed);
       state.CPS = static_cast<std::int32_t>(

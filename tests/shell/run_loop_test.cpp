@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "core/system.h"
 #include "frontend/scripted/scripted_frontend.h"
+#include "services/frontend.h"
+#include "services/host.h"
 
 namespace {
 
@@ -164,6 +170,91 @@ TEST_F(RunLoopTest, TheCycleCounterGoesPastThe32BitRange) {
   RunPasses(3);
   EXPECT_EQ(run.cycles, std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2);
   EXPECT_GT(sys.state.CPS, 0);
+}
+
+// A front end on a clock of its own that lets the loop leave out polls, and
+// writes down the pass of every poll and every look at the clock.
+class SkippingFrontend final : public services::Frontend {
+ public:
+  SkippingFrontend(int skip, std::vector<std::string> keys, const int& pass)
+      : skip_(skip), keys_(std::move(keys)), pass_(pass) {}
+
+  std::string PollKey() override {
+    polled_in.push_back(pass_);
+    if (next_ >= keys_.size()) return {};
+    return keys_[next_++];
+  }
+  std::string WaitKey() override { return {}; }
+  void Present(const services::Screen&, bool) override {}
+  services::WallTime Now() override {
+    clock_read_in.push_back(pass_);
+    now_.seconds += 0.5;
+    return now_;
+  }
+  void Sleep(double) override {}
+  bool Exec(const std::string&) override { return false; }
+  int PollsToSkip() override { return skip_; }
+
+  std::vector<int> polled_in;
+  std::vector<int> clock_read_in;
+
+ private:
+  int skip_;
+  std::vector<std::string> keys_;
+  std::size_t next_ = 0;
+  const int& pass_;
+  services::WallTime now_;
+};
+
+TEST(RunLoopSkippingPolls, SkipsOnlyWhileTheLastKeyIsNoneAndNeverInTheLastPass) {
+  struct Case {
+    const char* what;
+    int skip;
+    std::vector<std::string> keys;  // what the polls read, in turn
+    int passes;
+    std::vector<int> polled_in;
+    std::string queued;  // the first slots of the key queue
+  } cases[] = {
+      {"no skipping", 0, {}, 5, {1, 2, 3, 4, 5}, ""},
+      {"two skipped after each poll, the last pass polled", 2, {}, 6, {1, 4, 6}, ""},
+      // A held key polls on: its release, no key, is a change to be seen.
+      {"a key, then its release", 2, {"a", "a", ""}, 8, {1, 2, 3, 6, 8}, std::string("a\0\0\0", 4)},
+      {"a key read after skipped polls", 3, {"", "b"}, 8, {1, 5, 6, 8}, std::string("b\0\0\0", 4)},
+  };
+  for (const Case& c : cases) {
+    int pass = 0;
+    SkippingFrontend frontend(c.skip, c.keys, pass);
+    services::Host host(frontend, ::testing::TempDir(), services::Machine{640, 0});
+    core::System sys(host);
+    sys.state.nThreads = 1;
+    sys.processes[0].KeyboardOn = 1;
+    shell::RunState run;
+    std::vector<std::int16_t> key_codes;  // as each step sees KeyCode
+    shell::RunLoop(sys, run, [&](core::System& s, int) {
+      key_codes.push_back(s.state.KeyCode);
+      if (++pass == c.passes) s.state.nThreads = 0;
+    });
+    EXPECT_EQ(frontend.polled_in, c.polled_in) << c.what;
+    // The clock is read at the start and after each poll, never in a
+    // skipped pass.
+    std::vector<int> clock_read_in = {0};
+    clock_read_in.insert(clock_read_in.end(), c.polled_in.begin(), c.polled_in.end());
+    EXPECT_EQ(frontend.clock_read_in, clock_read_in) << c.what;
+    EXPECT_EQ(Buffer(sys.processes[0]).substr(0, c.queued.size()), c.queued) << c.what;
+    // A skipped pass reads as no key.
+    for (std::size_t i = 1; i < key_codes.size(); ++i) {
+      const int after = static_cast<int>(i);  // the pass whose poll this step sees
+      const bool polled =
+          std::find(c.polled_in.begin(), c.polled_in.end(), after) != c.polled_in.end();
+      if (!polled) {
+        EXPECT_EQ(key_codes[i], 0) << c.what << ", after pass " << after;
+      }
+    }
+    // CPS goes by the clock as last read: 0.5 s a look.
+    const double elapsed = 0.5 * static_cast<double>(c.polled_in.size());
+    EXPECT_EQ(sys.state.CPS, static_cast<std::int32_t>(std::nearbyint(c.passes / elapsed)))
+        << c.what;
+  }
 }
 
 TEST(KeyCode, TheKeyTextAsASixteenBitCode) {

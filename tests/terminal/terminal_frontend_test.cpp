@@ -248,6 +248,54 @@ TEST_F(FrontendOnPty, AKeyComesInTheFirstPassAMillisecondAfterItArrived) {
   }
 }
 
+// The run loop leaves out the polls the front end lets it skip, and its
+// looks at the clock with them: a key still comes within the bound, the
+// skips never pass their most, and after a sleep the next poll asks.
+TEST_F(FrontendOnPty, ALoopThatSkipsPollsStillHasAKeyWithinTheBound) {
+  constexpr int kMost = terminal::TerminalFrontend::kMostPollsSkipped;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    int skip = 0;
+    int skipped = 0;
+    for (int pass = 0; pass < 100000; ++pass) {
+      if (skip > 0) {
+        --skip;
+        ++skipped;
+        continue;
+      }
+      ASSERT_EQ(frontend_->PollKey(), "");
+      (void)frontend_->Now();
+      skip = frontend_->PollsToSkip();
+      ASSERT_GE(skip, 0);
+      ASSERT_LE(skip, kMost);
+    }
+    EXPECT_GT(skipped, 0) << "a busy loop skips polls";
+    Type("k");
+    pollfd ready{slave_, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+    const auto arrived = std::chrono::steady_clock::now();
+    std::string key;
+    while (key.empty()) {
+      if (skip > 0) {
+        --skip;
+        continue;
+      }
+      // As the test without skips, at every pass that polls: two
+      // milliseconds for the clocks to differ by a little. (A skipped pass
+      // asks nothing, so a test held up there proves nothing.)
+      const bool overdue =
+          std::chrono::steady_clock::now() - arrived >= std::chrono::milliseconds(2);
+      key = frontend_->PollKey();
+      (void)frontend_->Now();
+      skip = frontend_->PollsToSkip();
+      ASSERT_TRUE(!key.empty() || !overdue) << "a poll went without the key";
+    }
+    EXPECT_EQ(key, "k");
+  }
+  frontend_->Sleep(0.001);
+  EXPECT_EQ(frontend_->PollsToSkip(), 0) << "a key typed during the sleep is asked for at once";
+}
+
 // A change is shown by the next look at the keys or the clock once the
 // frame interval has passed, though nothing waits.
 TEST_F(FrontendOnPty, ChangesAreShownFromPollsAndLooksAtTheClock) {

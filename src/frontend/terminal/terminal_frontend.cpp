@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -273,9 +274,22 @@ services::WallTime TerminalFrontend::Now() {
   Reading now = Clock::now();
   // A frame takes time to draw: the time told is after it.
   if (PresentIfDue(now)) now = Clock::now();
+  // The passes since the last look: one, and those it let the loop skip.
+  pass_time_ = (now - reading_) / (polls_skipped_ + 1);
+  polls_skipped_ = 0;
   reading_ = now;
   reading_unused_ = true;
   return wall_.At(now);
+}
+
+int TerminalFrontend::PollsToSkip() {
+  if (reader_.Buffered() || key_poll_due_ || RequestedEnd() != 0) return 0;
+  // Passes as long as the last one: as many as fit in the span. A clock set
+  // back gives none.
+  if (pass_time_ <= Clock::duration::zero()) return 0;
+  const auto passes = std::chrono::duration_cast<Clock::duration>(kPollSkipSpan) / pass_time_;
+  polls_skipped_ = static_cast<int>(std::min<decltype(passes)>(passes, kMostPollsSkipped));
+  return polls_skipped_;
 }
 
 void TerminalFrontend::Sleep(double seconds) {

@@ -54,6 +54,12 @@ class TerminalFrontend : public services::Frontend {
   // a system call a millisecond costs next to nothing, where one every pass
   // cost a quarter of a busy program's time.
   static constexpr std::chrono::microseconds kKeyPollInterval{1'000};
+  // A busy run loop may leave out its polls and looks at the clock for at
+  // most this long, judged by the time its last pass took, and for at most
+  // kMostPollsSkipped passes: a tenth of the poll interval and far less
+  // than a frame, so keys and frames come as they would.
+  static constexpr std::chrono::microseconds kPollSkipSpan{100};
+  static constexpr int kMostPollsSkipped = 64;
 
   explicit TerminalFrontend(int input_fd = 0, int output_fd = 1);
   ~TerminalFrontend() override;
@@ -70,6 +76,7 @@ class TerminalFrontend : public services::Frontend {
   std::string WaitKey() override;
   void Present(const services::Screen& screen, bool force) override;
   services::WallTime Now() override;
+  int PollsToSkip() override;
   void Sleep(double seconds) override;
   bool Exec(const std::string& host_path) override;
 
@@ -109,6 +116,8 @@ class TerminalFrontend : public services::Frontend {
   const services::Screen* screen_ = nullptr;
   services::WallClock wall_;
   Reading reading_{};
+  Clock::duration pass_time_{};  // a pass of the loop, by the last two looks at the clock
+  int polls_skipped_ = 0;        // what PollsToSkip last allowed
   bool reading_unused_ = false;  // no key poll has gone by reading_ yet
   Reading last_frame_{};
   Reading last_key_poll_{};
