@@ -3,8 +3,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "ks5x/packed_dictionary.h"
@@ -98,8 +100,7 @@ struct LzwPacker::State {
   };
 
   explicit State(Sink out) : sink(std::move(out)) {
-    slots.fill(0);
-    pairs.fill(0);
+    if (!tables) throw std::bad_alloc();
     buffer = std::make_unique<char[]>(kBufferSize);
     writer.out = buffer.get();
   }
@@ -121,6 +122,10 @@ struct LzwPacker::State {
     std::uint32_t current = w;
     unsigned next_free = dict.next_free;
     std::uint32_t generation = pair_generation << kSlotCodeBits;
+    // Bound once: a byte stored to the output or the dictionary may alias
+    // anything, and would make the loop reload the tables' place.
+    auto& pairs = tables->pairs;
+    auto& slots = tables->slots;
     // After the entry for the current code and the byte c was made: the
     // current code becomes c, and a full dictionary is pruned.
     const auto made = [&](unsigned c) {
@@ -212,6 +217,8 @@ struct LzwPacker::State {
     std::array<std::uint16_t, kCodeSlots + kMarkGroup> kept;
     const unsigned kept_count =
         GatherMarked(passed.data(), kFirstEntryCode, dict.next_free, kept.data());
+    auto& pairs = tables->pairs;
+    auto& slots = tables->slots;
     passed.fill(0);
     slots.fill(0);
     if (++pair_generation == kGenerationCount) {
@@ -220,7 +227,8 @@ struct LzwPacker::State {
     }
     const std::uint32_t generation = pair_generation << kSlotCodeBits;
     RenumberEntries(dict, OrderKeptEntries(dict, kept.data(), kept_count),
-                    [this, generation](unsigned code, unsigned prefix, unsigned byte) {
+                    [&pairs, &slots, generation](unsigned code, unsigned prefix,
+                                                 unsigned byte) {
                       if (prefix < 256) {
                         pairs[prefix << 8 | byte] =
                             static_cast<std::uint16_t>(generation | Scramble(code));
@@ -236,11 +244,21 @@ struct LzwPacker::State {
 
   Sink sink;
   PackedDictionary dict;
-  // The entries whose prefix is an entry.
-  std::array<std::uint32_t, kSlotCount> slots;
-  // The entries whose prefix is a byte, by prefix << 8 | byte. Generation 0
-  // is never current, so the table starts empty.
-  std::array<std::uint16_t, 256 * 256> pairs;
+  struct Tables {
+    // The entries whose prefix is an entry.
+    std::array<std::uint32_t, kSlotCount> slots;
+    // The entries whose prefix is a byte, by prefix << 8 | byte. Generation
+    // 0 is never current, so the table starts empty.
+    std::array<std::uint16_t, 256 * 256> pairs;
+  };
+  struct FreeTables {
+    void operator()(Tables* t) const { std::free(t); }
+  };
+  // The tables start as zeros from calloc, which hands out fresh pages
+  // already zero: a short input (a small program's compile) touches only the
+  // pages it uses of the 256 KB, where clearing them faulted in all 64.
+  std::unique_ptr<Tables, FreeTables> tables{
+      static_cast<Tables*>(std::calloc(1, sizeof(Tables)))};
   // 1 for an entry found since the last prune (the format counts a pass
   // through it). A group of marks past the last code stays 0, for the
   // prune's last group.
