@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,13 +25,14 @@
 #include "hlvfs/paths.h"
 #include "hlvfs/store.h"
 #include "services/host_files_memory.h"
+#include "support/disk_contents.h"
 #include "support/virtual_files.h"
 #include "wrapper/xmem.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Contents = std::map<std::string, std::optional<std::string>>;
+using Contents = test_support::FolderContents;
 
 constexpr int kStepCap = 2000;
 
@@ -41,19 +41,7 @@ struct Outcome {
   std::vector<std::string> screen;
 };
 
-Contents DiskContents(const fs::path& root) {
-  Contents out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().lexically_relative(root).string();
-    if (entry.is_directory()) {
-      out[name] = std::nullopt;
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      out[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return out;
-}
+using test_support::DiskContents;
 
 // Compiles the source as a user's program, then loads and runs what it
 // made for a bounded number of steps, as the compiler's fuzz target does.

@@ -7,10 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,13 +16,14 @@
 #include "services/held_files.h"
 #include "services/host_errors.h"
 #include "services/host_files.h"
+#include "support/disk_contents.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using services::HostFiles;
 using services::OpenMode;
-using Contents = std::map<std::string, std::optional<std::string>>;
+using Contents = test_support::FolderContents;
 
 // What a script saw: its notes and the error numbers reported, in order.
 struct Log {
@@ -43,19 +41,7 @@ struct Outcome {
   Contents contents;
 };
 
-Contents DiskContents(const fs::path& root) {
-  Contents out;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = entry.path().lexically_relative(root).string();
-    if (entry.is_directory()) {
-      out[name] = std::nullopt;
-    } else {
-      std::ifstream in(entry.path(), std::ios::binary);
-      out[name] = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-  }
-  return out;
-}
+using test_support::DiskContents;
 
 Outcome OnDisk(const Script& script) {
   const scripted::TempFolder folder("halvo-memory-test");
