@@ -17,7 +17,15 @@ std::string Pattern(std::size_t length) {
   return out;
 }
 
-class Files : public StoreTest {};
+class Files : public StoreTest {
+ protected:
+  // The host file behind virtual file "f" (0 when there is none): the same
+  // inode means the file was written over, a new one that it was replaced.
+  ino_t Inode() {
+    struct stat info {};
+    return ::stat(HostPath(HostPathOf(sys, "f")).c_str(), &info) == 0 ? info.st_ino : 0;
+  }
+};
 
 TEST_F(Files, HandlesCarryIdModeSizeAndPosition) {
   NewFile(sys, "f");
@@ -189,19 +197,15 @@ TEST_F(Files, OverwriteVFileWritesAnExistingFileInPlace) {
       {"emptied", "abc", ""},
       {"made", "", "new"},
   };
-  const auto inode = [this] {
-    struct stat info {};
-    return ::stat(HostPath(HostPathOf(sys, "f")).c_str(), &info) == 0 ? info.st_ino : 0;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RemoveFiles(sys, "f");
     if (!c.before.empty()) MakeFile("f", c.before);
-    const auto inode_before = inode();
+    const auto inode_before = Inode();
     EXPECT_TRUE(OverwriteVFile(sys, "f", c.after));
     EXPECT_EQ(HostBytes(HostPathOf(sys, "f")), c.after);
     if (!c.before.empty()) {
-      EXPECT_EQ(inode(), inode_before) << "written over, not replaced";
+      EXPECT_EQ(Inode(), inode_before) << "written over, not replaced";
     }
     EXPECT_EQ(Names("**"), "F:f");
   }
@@ -231,18 +235,14 @@ TEST_F(Files, ReplaceVFileLeavesOnlyAFileHoldingTheSameBytes) {
       {"emptied", "abc", "", false},
       {"filled", "", "abc", false},
   };
-  const auto inode = [this] {
-    struct stat info {};
-    return ::stat(HostPath(HostPathOf(sys, "f")).c_str(), &info) == 0 ? info.st_ino : 0;
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RemoveFiles(sys, "f");
     MakeFile("f", c.before);
-    const auto inode_before = inode();
+    const auto inode_before = Inode();
     EXPECT_TRUE(ReplaceVFile(sys, "f", c.after));
     EXPECT_EQ(HostBytes(HostPathOf(sys, "f")), c.after);
-    EXPECT_EQ(inode() == inode_before, c.left);
+    EXPECT_EQ(Inode() == inode_before, c.left);
     EXPECT_EQ(Names("**"), "F:f");
   }
 }
